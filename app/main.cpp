@@ -1,0 +1,25 @@
+// Program entry: the data module, the log-in, then the main window and the message loop.
+#include "app/Application.h"
+#include "app/LoginUnit.h"
+#include "app/MainUnit.h"
+#include "data/DataMUnit.h"
+#include "data/MessageTable.h"
+
+int main(int argc, char **argv)
+{
+    TallyApplication app(argc, argv);
+    QApplication::setApplicationName(AppTitleName);
+
+    TDataM dataModule;
+    DataM = &dataModule;
+    const TDataM::StartResult started = dataModule.DataModuleCreate();
+    if (started != TDataM::StartResult::Ready)
+        return started == TDataM::StartResult::UpdatePending ? 0 : 1;
+
+    if (!ShowLogin())
+        return 0;
+
+    TMainFrm mainWindow;
+    mainWindow.show();
+    return app.exec();
+}

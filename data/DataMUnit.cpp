@@ -1,0 +1,276 @@
+#include "data/DataMUnit.h"
+#include "data/MessageTable.h"
+#include "data/MsgBox.h"
+#include "data/Settings.h"
+#include "data/UserAction.h"
+#include "libs/dataset/DbError.h"
+#include "libs/platform/DateFormats.h"
+#include "libs/platform/ProcessStart.h"
+#include "libs/platform/Registry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TDataM *DataM = nullptr;
+
+namespace {
+const QString RegistryKey = QStringLiteral("\\SOFTWARE\\Corvane\\Tallyfern");
+const QString ChequeTemplateFile = QStringLiteral("mb/通用支票2010.rmf");
+
+void requireFields(DataSet &ds, std::initializer_list<const char *> fields)
+{
+    for (const char *f : fields) {
+        // A text of blanks is not empty: the rule does not trim.
+        if (ds.text(QString::fromLatin1(f)).isEmpty()) {
+            ds.cancel();
+            Abort();
+        }
+    }
+}
+} // namespace
+
+QString languageFileName(int language)
+{
+    return language == 1 ? QStringLiteral("CHT.txt") : QStringLiteral("CHS.txt");
+}
+
+TDataM::TDataM(const QString &appPath, QObject *parent)
+    : QObject(parent), ConnData(new DbConnection(this)), CFGCommand(ConnData)
+{
+    AppPath = appPath.isEmpty() ? QCoreApplication::applicationDirPath() : appPath;
+    if (!AppPath.endsWith(u'/'))
+        AppPath += u'/';
+
+    auto table = [this](const char *name) {
+        auto *ds = new DataSet(ConnData, this);
+        ds->setTableName(QString::fromLatin1(name));
+        return ds;
+    };
+    AddDataQuery = new DataSet(ConnData, this);
+    CompanyTable = table("Company");
+    UserTable = table("users");
+    Bank = table("bank");
+    Bank->setIndexFieldNames(QStringLiteral("TaxNo"));
+    Bank->setMasterSource(CompanyTable, QStringLiteral("TaxNo"), QStringLiteral("TaxNo"));
+    Bank->beforePost = [this](DataSet &ds) { BankBeforePost(ds); };
+    MoneyKind = table("MoneyKind");
+    MoneyKind->beforePost = [this](DataSet &ds) { MoneyKindBeforePost(ds); };
+    Customer = table("Customer");
+    Customer->setIndexFieldNames(QStringLiteral("CompanyCode"));
+    CustomerQuery = new DataSet(ConnData, this);
+    CustomerQuery->setSql(QStringLiteral("select * from Customer"));
+    CustomerLBQuery = new DataSet(ConnData, this);
+    CustomerLBQuery->setSql(QStringLiteral("SELECT CompanyType\nFROM Customer\nGROUP BY CompanyType"));
+    BasicBankTable = table("Basic_bank");
+    BasicBankTable->beforePost = [this](DataSet &ds) { BasicBankTableBeforePost(ds); };
+    BasicPJTypeTable = table("Basic_PJ_Type");
+    BasicReportTable = table("Basic_Report");
+    BasicReportTable1 = table("Basic_Report");
+    BasicReportTable1->setFieldNames({QStringLiteral("TemplateCode"), QStringLiteral("TemplateName")});
+    BasicReportTableBak = table("Basic_Report_Bak");
+    BasicReportLinkTable = table("Basic_Report_Link");
+    BasicReportLinkTable->beforePost = [this](DataSet &ds) { BasicReportLinkTableBeforePost(ds); };
+    SelectReport = table("report_view");
+}
+
+TDataM::~TDataM()
+{
+    DataModuleDestroy();
+    if (DataM == this)
+        DataM = nullptr;
+}
+
+QString TDataM::connectionStringFor(const QString &file)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + AppPath + file
+           + QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") + QLatin1String(DatabasePassword);
+}
+
+TDataM::StartResult TDataM::DataModuleCreate()
+{
+    // 1. The process's date and time formats come first: everything after relies on them.
+    DateFormats::setProcessFormats();
+
+    // 3. The upgrade flag.
+    SetupFlag.clear();
+    RegistryStore &reg = registry();
+    if (reg.openKey(RegistryKey))
+        SetupFlag = reg.readString(RegistryKey, QStringLiteral("setup")).value_or(QString());
+
+    // 4. A pending upgrade starts the upgrade program; the program ends after start-up.
+    if (SetupFlag == u"update") {
+        const QString updater = AppPath + QStringLiteral("updatetool.exe");
+        if (QFileInfo(updater).isFile())
+            startDetached(updater);
+        else
+            MsgBox(QStringLiteral("升级程序updatetool.exe不存在！"), MsgError);
+    }
+
+    // 6. The skin name (the skin itself is applied by the window layer).
+    SkinName = IniReadString(SetIniFile(), AppSection, QStringLiteral("skin"), QString());
+
+    // 7.-8. Connection strings and the language.
+    ConnStrGB = connectionStringFor(QStringLiteral("pj.mdb"));
+    ConnStrBig5 = connectionStringFor(QStringLiteral("pjft.mdb"));
+    ConnData->close();
+    Language = IniReadInteger(SetIniFile(), AppSection, QStringLiteral("Language"), 0);
+    if (Language == 0) {
+        ConnData->setConnectionString(ConnStrGB);
+    } else if (Language == 1) {
+        ConnData->setConnectionString(ConnStrBig5);
+    } else {
+        MsgBox(QStringLiteral("Languages is not exist!"), MsgError);
+        return StartResult::Ended;
+    }
+
+    // 9. Messages in the current language, and the application title.
+    TranslateStrings();
+    QCoreApplication::setApplicationName(AppTitleName);
+
+    // 10. Connection and schema, with the step label kept for the failure message.
+    QString step;
+    try {
+        connectAndUpgrade(step);
+    } catch (const DbError &e) {
+        MsgBox(SCnConnectError + DbError::typeName() + u' ' + e.message() + QStringLiteral("\r\n") + step
+                   + QStringLiteral("\r\n") + AppPath,
+               MsgError);
+        return StartResult::Ended;
+    }
+
+    // 11.-12. The global lists and the capital-numeral options.
+    try {
+        fillGlobalLists();
+    } catch (const DbError &e) {
+        MsgBox(SCnConnectError + DbError::typeName() + u' ' + e.message(), MsgError);
+        return StartResult::Ended;
+    }
+    DXYuan = IniReadBool(SetIniFile(), AppSection, QStringLiteral("DXYuan"), false);
+    MonthAdd0 = IniReadBool(SetIniFile(), AppSection, QStringLiteral("MonthAdd0"), false);
+
+    return SetupFlag == u"update" ? StartResult::UpdatePending : StartResult::Ready;
+}
+
+void TDataM::connectAndUpgrade(QString &step)
+{
+    step = QStringLiteral("准备连接");
+    ConnData->open();
+    step = QStringLiteral("连接完成");
+    step = QStringLiteral("更新表");
+    if (!FieldExists(*ConnData, QStringLiteral("bank"), QStringLiteral("BankNum"))) {
+        CFGCommand.commandText = QStringLiteral("alter table bank add BankNum VARCHAR(50)");
+        CFGCommand.parameters.clear();
+        CFGCommand.execute();
+    }
+    step = QStringLiteral("打开表");
+    CompanyTable->open();
+    if (QFileInfo(AppPath + ChequeTemplateFile).isFile()) {
+        step = QStringLiteral("模板更新");
+        refreshBuiltInChequeTemplate();
+    }
+    step = QStringLiteral("连接并更新成功");
+}
+
+bool TDataM::FieldExists(DbConnection &connection, const QString &table, const QString &field)
+{
+    return connection.fieldNames(table).contains(field, Qt::CaseInsensitive);
+}
+
+void TDataM::refreshBuiltInChequeTemplate()
+{
+    const QString code = QStringLiteral("001");
+    const QString name = QStringLiteral("通用支票");
+    if (!BasicReportTableBak->isActive())
+        BasicReportTableBak->open();
+    if (!BasicReportTableBak->locate(QStringLiteral("TemplateCode;TemplateName"), {code, name}))
+        return;
+    // An empty build time counts as earlier than the threshold: such a row was never refreshed.
+    const QDateTime threshold(QDate(2011, 3, 1), QTime(0, 0, 1));
+    const QDateTime built = BasicReportTableBak->asDateTime(QStringLiteral("BuildTime"));
+    if (built.isValid() && built >= threshold)
+        return;
+
+    QFile file(AppPath + ChequeTemplateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Cannot open the template file '%1'.").arg(file.fileName()));
+    const QByteArray data = file.readAll();
+    if (data.isEmpty())
+        throw DbError(QStringLiteral("The template file '%1' is empty.").arg(file.fileName()));
+
+    const QDateTime now = QDateTime::currentDateTime();
+    Transaction transaction(*ConnData);
+    BasicReportTableBak->edit();
+    BasicReportTableBak->setValue(QStringLiteral("BuildTime"), now);
+    BasicReportTableBak->setValue(QStringLiteral("TemplateData"), data);
+    BasicReportTableBak->post();
+    if (!BasicReportTable->isActive())
+        BasicReportTable->open();
+    if (BasicReportTable->locate(QStringLiteral("TemplateCode;TemplateName"), {code, name})) {
+        BasicReportTable->edit();
+        BasicReportTable->setValue(QStringLiteral("BuildTime"), BasicReportTableBak->value(QStringLiteral("BuildTime")));
+        BasicReportTable->setValue(QStringLiteral("TemplateData"), data);
+        BasicReportTable->post();
+    }
+    transaction.commit();
+}
+
+void TDataM::fillGlobalLists()
+{
+    MoneyList.clear();
+    MoneyKind->close();
+    MoneyKind->open();
+    for (MoneyKind->first(); !MoneyKind->eof(); MoneyKind->next()) {
+        const QString symbol = MoneyKind->text(QStringLiteral("MoneySymbol"));
+        const QString name = MoneyKind->text(QStringLiteral("MoneyName"));
+        MoneyList.add(symbol, name);
+        MoneyList.add(name, symbol);
+    }
+    BankList.clear();
+    BasicBankTable->close();
+    BasicBankTable->open();
+    for (BasicBankTable->first(); !BasicBankTable->eof(); BasicBankTable->next())
+        BankList.add(BasicBankTable->text(QStringLiteral("Bank")), BasicBankTable->text(QStringLiteral("BankCode")));
+    BillTypeList.clear();
+    BasicPJTypeTable->close();
+    BasicPJTypeTable->open();
+    for (BasicPJTypeTable->first(); !BasicPJTypeTable->eof(); BasicPJTypeTable->next())
+        BillTypeList.add(BasicPJTypeTable->text(QStringLiteral("BillTypeName")),
+                         BasicPJTypeTable->text(QStringLiteral("BillTypeCode")));
+    BankAccountList.clear();
+}
+
+void TDataM::DataModuleDestroy()
+{
+    MoneyList.clear();
+    BankList.clear();
+    BillTypeList.clear();
+    BankAccountList.clear();
+}
+
+void TDataM::TranslateStrings()
+{
+    m_language.load(AppPath + languageFileName(Language));
+    translateMessages([this](const QString &name) { return m_language.text(QStringLiteral("Strings"), name); });
+}
+
+void TDataM::BankBeforePost(DataSet &ds)
+{
+    requireFields(ds, {"Bank", "Account", "BankCode"});
+}
+
+void TDataM::BasicBankTableBeforePost(DataSet &ds)
+{
+    requireFields(ds, {"BankCode", "Bank"});
+}
+
+void TDataM::BasicReportLinkTableBeforePost(DataSet &ds)
+{
+    requireFields(ds, {"BankCode", "TemplateTypeCode", "TemplateCode"});
+}
+
+void TDataM::MoneyKindBeforePost(DataSet &ds)
+{
+    requireFields(ds, {"MoneyName", "MoneySymbol"});
+}

@@ -1,0 +1,72 @@
+// The data module: the one database connection, the shared tables and queries, the record
+// rules, start-up (formats, registry, settings, connection, schema upgrade, the built-in
+// cheque template, the global lists) and the translation of the message table.
+#pragma once
+
+#include "data/Globals.h"
+#include "libs/dataset/DataSet.h"
+#include "libs/dataset/DbConnection.h"
+#include "libs/platform/LanguageStore.h"
+
+#include <QObject>
+
+class TDataM : public QObject
+{
+    Q_OBJECT
+public:
+    // appPath: the program folder (with a trailing separator); empty means the executable's.
+    explicit TDataM(const QString &appPath = QString(), QObject *parent = nullptr);
+    ~TDataM() override;
+
+    enum class StartResult { Ready, UpdatePending, Ended };
+    // Start-up; Ended after its message has been shown (the program then ends).
+    StartResult DataModuleCreate();
+    void DataModuleDestroy();
+
+    // Loads the current language's text file and translates the message table.
+    void TranslateStrings();
+    // The current language's text of name in a section of the language file.
+    QString translate(const QString &section, const QString &name) const { return m_language.text(section, name); }
+
+    static bool FieldExists(DbConnection &connection, const QString &table, const QString &field);
+
+    // Record rules: an empty required field cancels the edit and ends the action silently.
+    void BankBeforePost(DataSet &ds);
+    void BasicBankTableBeforePost(DataSet &ds);
+    void BasicReportLinkTableBeforePost(DataSet &ds);
+    void MoneyKindBeforePost(DataSet &ds);
+
+    DbConnection *ConnData;
+    SqlCommand CFGCommand;
+    DataSet *AddDataQuery;
+    DataSet *CompanyTable;
+    DataSet *UserTable;
+    DataSet *Bank;
+    DataSet *MoneyKind;
+    DataSet *Customer;
+    DataSet *CustomerQuery;
+    DataSet *CustomerLBQuery;
+    DataSet *BasicBankTable;
+    DataSet *BasicPJTypeTable;
+    DataSet *BasicReportTable;
+    DataSet *BasicReportTable1;
+    DataSet *BasicReportTableBak;
+    DataSet *BasicReportLinkTable;
+    DataSet *SelectReport;
+
+    // The database password of both files (kept for the connection strings; SQLite files
+    // carry no password).
+    static constexpr const char *DatabasePassword = "5e8c02d7b19f46a3e0c8";
+    static QString connectionStringFor(const QString &file);
+
+private:
+    void connectAndUpgrade(QString &step);
+    void refreshBuiltInChequeTemplate();
+    void fillGlobalLists();
+    LanguageStore m_language;
+};
+
+extern TDataM *DataM;
+
+// Names of the language files, by Language.
+QString languageFileName(int language);

@@ -1,0 +1,305 @@
+#include "libs/dataset/DbConnection.h"
+#include "libs/dataset/DbError.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUuid>
+
+QString quoteName(const QString &name)
+{
+    QString n = name;
+    return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+namespace {
+
+void bindAll(QSqlQuery &q, const QVariantMap &params)
+{
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), toStorageValue(it.value()));
+}
+
+[[noreturn]] void fail(const QSqlError &e)
+{
+    QString text = e.databaseText();
+    if (text.isEmpty())
+        text = e.text();
+    throw DbError(text);
+}
+
+// Captions written as "-- caption" behind each column of a CREATE TABLE.
+QHash<QString, QString> captionsFromSql(const QString &sql)
+{
+    QHash<QString, QString> result;
+    static const QRegularExpression line(QString::fromUtf8(R"re(^\s*"?(\w+)"?\s+[^\n]*?--\s*([^\n]*?)\s*$)re"),
+                                         QRegularExpression::MultilineOption);
+    auto it = line.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        result.insert(m.captured(1).toLower(), m.captured(2));
+    }
+    return result;
+}
+
+} // namespace
+
+DbConnection::DbConnection(QObject *parent)
+    : QObject(parent), m_name(QStringLiteral("tallyfern-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+DbConnection::~DbConnection()
+{
+    close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QString DbConnection::dataSource(const QString &connectionString)
+{
+    for (const QString &part : connectionString.split(u';')) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq > 0 && part.left(eq).trimmed().compare(u"Data Source", Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+QSqlDatabase DbConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void DbConnection::open()
+{
+    if (m_open)
+        return;
+    const QString file = dataSource(m_connectionString);
+    if (file.isEmpty())
+        throw DbError(QStringLiteral("The connection string names no data source."));
+    if (!QFileInfo(file).isFile())
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(file));
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    // mode=rw: an existing file only; SQLite would otherwise create an empty one.
+    db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        fail(db.lastError());
+    // SQLite opens lazily: make it read the header now, so a file that is no database fails here.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        const QSqlError e = probe.lastError();
+        probe.finish();
+        db.close();
+        fail(e);
+    }
+    m_open = true;
+    m_depth = 0;
+    schemaChanged();
+    emit connectedChanged(true);
+}
+
+void DbConnection::close()
+{
+    if (!m_open)
+        return;
+    QSqlDatabase db = database();
+    if (m_depth > 0)
+        db.rollback();
+    m_depth = 0;
+    db.close();
+    m_open = false;
+    schemaChanged();
+    emit connectedChanged(false);
+}
+
+void DbConnection::schemaChanged()
+{
+    m_catalogueLoaded = false;
+    m_tables.clear();
+    m_tableOrder.clear();
+    m_views.clear();
+}
+
+void DbConnection::loadCatalogue()
+{
+    if (m_catalogueLoaded || !m_open)
+        return;
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("select name, type, sql from sqlite_master where type in ('table','view') and name not like 'sqlite_%' order by rowid")))
+        fail(q.lastError());
+    struct Entry { QString name; bool view; QString sql; };
+    QList<Entry> entries;
+    while (q.next())
+        entries.append({q.value(0).toString(), q.value(1).toString() == u"view", q.value(2).toString()});
+    q.finish();
+    QHash<QString, QString> anyCaption; // column name -> first caption found in a table
+    QList<QPair<QString, bool>> order;
+    for (const Entry &e : entries) {
+        const auto captions = captionsFromSql(e.sql);
+        QList<FieldDef> defs;
+        QSqlQuery info(database());
+        if (!info.exec(QStringLiteral("pragma table_info(%1)").arg(quoteName(e.name))))
+            fail(info.lastError());
+        while (info.next()) {
+            FieldDef d;
+            d.name = info.value(1).toString();
+            d.type = FieldDef::typeFromDeclared(info.value(2).toString(), &d.size, info.value(5).toInt() == 1);
+            d.caption = captions.value(d.name.toLower());
+            if (!e.view && !d.caption.isEmpty() && !anyCaption.contains(d.name.toLower()))
+                anyCaption.insert(d.name.toLower(), d.caption);
+            defs.append(d);
+        }
+        m_tables.insert(e.name.toLower(), defs);
+        m_tableOrder.append(e.name.toLower());
+        order.append({e.name.toLower(), e.view});
+        if (e.view)
+            m_views.insert(e.name.toLower());
+    }
+    // A view's columns carry the captions their tables give them.
+    for (const auto &[name, view] : order) {
+        if (!view)
+            continue;
+        for (FieldDef &d : m_tables[name])
+            d.caption = anyCaption.value(d.name.toLower());
+    }
+    m_catalogueLoaded = true;
+}
+
+QList<FieldDef> DbConnection::fieldDefs(const QString &table)
+{
+    loadCatalogue();
+    return m_tables.value(table.toLower());
+}
+
+bool DbConnection::isView(const QString &name)
+{
+    loadCatalogue();
+    return m_views.contains(name.toLower());
+}
+
+QStringList DbConnection::fieldNames(const QString &table)
+{
+    QStringList names;
+    for (const FieldDef &d : fieldDefs(table))
+        names << d.name;
+    return names;
+}
+
+FieldDef DbConnection::resolveColumn(const QString &column, const QStringList &preferredTables)
+{
+    loadCatalogue();
+    auto find = [&](const QString &table) -> const FieldDef * {
+        const auto it = m_tables.constFind(table.toLower());
+        if (it == m_tables.constEnd())
+            return nullptr;
+        for (const FieldDef &d : *it)
+            if (d.name.compare(column, Qt::CaseInsensitive) == 0)
+                return &d;
+        return nullptr;
+    };
+    for (const QString &t : preferredTables)
+        if (const FieldDef *d = find(t)) {
+            FieldDef copy = *d;
+            copy.name = column;
+            return copy;
+        }
+    for (const QString &t : m_tableOrder)
+        if (const FieldDef *d = find(t)) {
+            FieldDef copy = *d;
+            copy.name = column;
+            if (copy.type == FieldType::AutoInc)
+                copy.type = FieldType::Integer;
+            return copy;
+        }
+    FieldDef unknown;
+    unknown.name = column;
+    return unknown;
+}
+
+int DbConnection::execute(const QString &sql, const QVariantMap &params)
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    QSqlQuery q(database());
+    if (!q.prepare(sql))
+        fail(q.lastError());
+    bindAll(q, params);
+    if (!q.exec())
+        fail(q.lastError());
+    const int affected = q.numRowsAffected();
+    if (sql.trimmed().startsWith(u"alter", Qt::CaseInsensitive) || sql.trimmed().startsWith(u"create", Qt::CaseInsensitive)
+        || sql.trimmed().startsWith(u"drop", Qt::CaseInsensitive))
+        schemaChanged();
+    return affected;
+}
+
+QList<QVariantList> DbConnection::select(const QString &sql, const QVariantMap &params)
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q.lastError());
+    bindAll(q, params);
+    if (!q.exec())
+        fail(q.lastError());
+    QList<QVariantList> rows;
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+void DbConnection::beginTransaction()
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    if (m_depth == 0) {
+        if (!database().transaction())
+            fail(database().lastError());
+    } else {
+        execute(QStringLiteral("savepoint tf_%1").arg(m_depth));
+    }
+    ++m_depth;
+}
+
+void DbConnection::commit()
+{
+    if (m_depth <= 0)
+        throw DbError(QStringLiteral("No transaction is active."));
+    --m_depth;
+    if (m_depth == 0) {
+        if (!database().commit()) {
+            const QSqlError e = database().lastError();
+            database().rollback();
+            fail(e);
+        }
+    } else {
+        execute(QStringLiteral("release savepoint tf_%1").arg(m_depth));
+    }
+}
+
+void DbConnection::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    --m_depth;
+    if (m_depth == 0) {
+        if (!database().rollback())
+            fail(database().lastError());
+    } else {
+        execute(QStringLiteral("rollback to savepoint tf_%1").arg(m_depth));
+        execute(QStringLiteral("release savepoint tf_%1").arg(m_depth));
+    }
+}
