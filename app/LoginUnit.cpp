@@ -9,7 +9,7 @@
 #include "libs/platform/IniFile.h"
 
 #include <QGridLayout>
-#include <QGroupBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,10 +45,15 @@ Tlogin_frm::Tlogin_frm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("系统登录"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    auto *group = new QGroupBox(QStringLiteral("选择要登录的企业"), this);
+    // A framed panel with a plain caption: a group box title would load a bold CJK face just
+    // for this caption, which alone costs more than the rest of the dialog.
+    auto *group = new QFrame(this);
+    group->setFrameShape(QFrame::StyledPanel);
     CompanyGrid = new QTableView(group);
     m_companies = new DataSetModel(DataM->CompanyTable, this);
     m_companies->setColumns({QStringLiteral("TaxNo"), QStringLiteral("CompanyName")});
+    // Highlighted sections are measured in bold: a bold CJK face loaded for two captions.
+    CompanyGrid->horizontalHeader()->setHighlightSections(false);
     m_companies->bindView(CompanyGrid);
     CompanyGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     CompanyGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -58,7 +63,9 @@ Tlogin_frm::Tlogin_frm(QWidget *parent) : QDialog(parent)
     CompanyGrid->setColumnWidth(1, 231);
     CompanyGrid->verticalHeader()->setDefaultSectionSize(22);
     CompanyGrid->setMinimumSize(380, 120);
-    (new QVBoxLayout(group))->addWidget(CompanyGrid);
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(new QLabel(QStringLiteral("选择要登录的企业"), group));
+    groupLayout->addWidget(CompanyGrid);
 
     UserNameEdit = new QLineEdit(this);
     PasswordEdit = new QLineEdit(this);

@@ -121,59 +121,71 @@ void DbConnection::schemaChanged()
 {
     m_catalogueLoaded = false;
     m_tables.clear();
+    m_objects.clear();
     m_tableOrder.clear();
     m_views.clear();
 }
 
 void DbConnection::loadCatalogue()
 {
+    // Only the list of tables and views: their columns are read when first asked for, so
+    // that start-up pays for the one table it looks at.
     if (m_catalogueLoaded || !m_open)
         return;
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("select name, type, sql from sqlite_master where type in ('table','view') and name not like 'sqlite_%' order by rowid")))
         fail(q.lastError());
-    struct Entry { QString name; bool view; QString sql; };
-    QList<Entry> entries;
-    while (q.next())
-        entries.append({q.value(0).toString(), q.value(1).toString() == u"view", q.value(2).toString()});
-    q.finish();
-    QHash<QString, QString> anyCaption; // column name -> first caption found in a table
-    QList<QPair<QString, bool>> order;
-    for (const Entry &e : entries) {
-        const auto captions = captionsFromSql(e.sql);
-        QList<FieldDef> defs;
-        QSqlQuery info(database());
-        if (!info.exec(QStringLiteral("pragma table_info(%1)").arg(quoteName(e.name))))
-            fail(info.lastError());
-        while (info.next()) {
-            FieldDef d;
-            d.name = info.value(1).toString();
-            d.type = FieldDef::typeFromDeclared(info.value(2).toString(), &d.size, info.value(5).toInt() == 1);
-            d.caption = captions.value(d.name.toLower());
-            if (!e.view && !d.caption.isEmpty() && !anyCaption.contains(d.name.toLower()))
-                anyCaption.insert(d.name.toLower(), d.caption);
-            defs.append(d);
-        }
-        m_tables.insert(e.name.toLower(), defs);
-        m_tableOrder.append(e.name.toLower());
-        order.append({e.name.toLower(), e.view});
-        if (e.view)
-            m_views.insert(e.name.toLower());
-    }
-    // A view's columns carry the captions their tables give them.
-    for (const auto &[name, view] : order) {
-        if (!view)
-            continue;
-        for (FieldDef &d : m_tables[name])
-            d.caption = anyCaption.value(d.name.toLower());
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        m_objects.insert(name.toLower(), {name, q.value(1).toString() == u"view", q.value(2).toString()});
+        m_tableOrder.append(name.toLower());
+        if (q.value(1).toString() == u"view")
+            m_views.insert(name.toLower());
     }
     m_catalogueLoaded = true;
 }
 
+const QList<FieldDef> &DbConnection::columnsOf(const QString &lowerName)
+{
+    static const QList<FieldDef> none;
+    loadCatalogue();
+    const auto cached = m_tables.constFind(lowerName);
+    if (cached != m_tables.constEnd())
+        return *cached;
+    const auto object = m_objects.constFind(lowerName);
+    if (object == m_objects.constEnd())
+        return none;
+    QHash<QString, QString> captions = captionsFromSql(object->sql);
+    if (object->view) {
+        // A view's columns carry the captions their tables give them.
+        captions.clear();
+        for (const QString &t : std::as_const(m_tableOrder)) {
+            const auto o = m_objects.constFind(t);
+            if (o->view)
+                continue;
+            const auto more = captionsFromSql(o->sql);
+            for (auto it = more.begin(); it != more.end(); ++it)
+                if (!captions.contains(it.key()))
+                    captions.insert(it.key(), it.value());
+        }
+    }
+    QList<FieldDef> defs;
+    QSqlQuery info(database());
+    if (!info.exec(QStringLiteral("pragma table_info(%1)").arg(quoteName(object->name))))
+        fail(info.lastError());
+    while (info.next()) {
+        FieldDef d;
+        d.name = info.value(1).toString();
+        d.type = FieldDef::typeFromDeclared(info.value(2).toString(), &d.size, info.value(5).toInt() == 1);
+        d.caption = captions.value(d.name.toLower());
+        defs.append(d);
+    }
+    return *m_tables.insert(lowerName, defs);
+}
+
 QList<FieldDef> DbConnection::fieldDefs(const QString &table)
 {
-    loadCatalogue();
-    return m_tables.value(table.toLower());
+    return columnsOf(table.toLower());
 }
 
 bool DbConnection::isView(const QString &name)
@@ -194,10 +206,7 @@ FieldDef DbConnection::resolveColumn(const QString &column, const QStringList &p
 {
     loadCatalogue();
     auto find = [&](const QString &table) -> const FieldDef * {
-        const auto it = m_tables.constFind(table.toLower());
-        if (it == m_tables.constEnd())
-            return nullptr;
-        for (const FieldDef &d : *it)
+        for (const FieldDef &d : columnsOf(table.toLower()))
             if (d.name.compare(column, Qt::CaseInsensitive) == 0)
                 return &d;
         return nullptr;

@@ -58,12 +58,20 @@ signals:
 
 private:
     void loadCatalogue();
+    const QList<FieldDef> &columnsOf(const QString &lowerName);
+    struct SchemaObject
+    {
+        QString name;
+        bool view = false;
+        QString sql;
+    };
+    QHash<QString, SchemaObject> m_objects; // lower-case name -> object
     QString m_connectionString;
     QString m_name;
     bool m_open = false;
     int m_depth = 0;
     bool m_catalogueLoaded = false;
-    QHash<QString, QList<FieldDef>> m_tables; // lower-case name -> columns
+    QHash<QString, QList<FieldDef>> m_tables; // lower-case name -> columns, read on demand
     QStringList m_tableOrder;
     QSet<QString> m_views;
 };
