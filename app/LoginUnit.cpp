@@ -59,10 +59,12 @@ Tlogin_frm::Tlogin_frm(QWidget *parent) : QDialog(parent)
     CompanyGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     CompanyGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CompanyGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    CompanyGrid->setColumnWidth(0, 112);
+    // A tax number has up to 20 digits; the designed 112 pixels are too narrow for the
+    // fonts here, so the column grows to show a whole number.
+    CompanyGrid->setColumnWidth(0, qMax(112, CompanyGrid->fontMetrics().horizontalAdvance(QStringLiteral("00000000000000000000")) + 8));
     CompanyGrid->setColumnWidth(1, 231);
     CompanyGrid->verticalHeader()->setDefaultSectionSize(22);
-    CompanyGrid->setMinimumSize(380, 120);
+    CompanyGrid->setMinimumSize(CompanyGrid->columnWidth(0) + 231 + 40, 120);
     auto *groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(new QLabel(QStringLiteral("选择要登录的企业"), group));
     groupLayout->addWidget(CompanyGrid);
