@@ -4,9 +4,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
-if [ -x "$here/scripts/start-cups.sh" ] || [ -f "$here/scripts/start-cups.sh" ]; then
-  bash "$here/scripts/start-cups.sh"
-fi
+# The print tests print to this queue; they skip when it is not set.
+TALLYFERN_TEST_PRINTER=$(bash "$here/scripts/start-cups.sh" | tail -n 1)
+export TALLYFERN_TEST_PRINTER
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cd "$here/build"

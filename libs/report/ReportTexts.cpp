@@ -1,0 +1,78 @@
+#include "ReportTexts.h"
+
+#include <array>
+
+namespace {
+
+struct TextPair
+{
+    const char16_t *simplified;
+    const char16_t *traditional;
+};
+
+constexpr std::array texts = {
+    TextPair{u"模板“%1”无法载入：%2", u"模板“%1”無法載入：%2"}, // LoadFailed
+    TextPair{u"不是有效的模板数据（%1）", u"不是有效的模板資料（%1）"}, // NotJson
+    TextPair{u"不是本系统的模板数据", u"不是本系統的模板資料"}, // WrongFormat
+    TextPair{u"模板版本 %1 不受支持", u"模板版本 %1 不受支援"}, // UnsupportedVersion
+    TextPair{u"模板种类不符：此引擎只载入%1模板", u"模板種類不符：此引擎只載入%1模板"}, // WrongKind
+    TextPair{u"自由格式", u"自由格式"}, // KindFreeForm
+    TextPair{u"表格", u"表格"}, // KindGrid
+    TextPair{u"%1：%2 无效", u"%1：%2 無效"}, // BadField
+    TextPair{u"%1：缺少 %2", u"%1：缺少 %2"}, // MissingField
+    TextPair{u"对象名称“%1”重复", u"物件名稱“%1”重複"}, // DuplicateName
+    TextPair{u"变量名称“%1”重复", u"變數名稱“%1”重複"}, // DuplicateVariable
+    TextPair{u"%1：图片无法解码", u"%1：圖片無法解碼"}, // BadPicture
+    TextPair{u"%1：单元格超出表格", u"%1：單元格超出表格"}, // CellOutsideGrid
+    TextPair{u"%1：单元格与“%2”重叠", u"%1：單元格與“%2”重疊"}, // CellOverlap
+    TextPair{u"%1过多（最多 %2 个）", u"%1過多（最多 %2 個）"}, // TooMany
+    TextPair{u"%1：表达式错误：%2", u"%1：表示式錯誤：%2"}, // ExpressionSyntax
+    TextPair{u"第%1页", u"第%1頁"}, // WherePage
+    TextPair{u"对象“%1”", u"物件“%1”"}, // WhereObject
+    TextPair{u"变量“%1”", u"變數“%1”"}, // WhereVariable
+    TextPair{u"报表“%1”准备失败：%2", u"報表“%1”準備失敗：%2"}, // PrepareFailed
+    TextPair{u"未知变量“%1”", u"未知變數“%1”"}, // UnknownVariable
+    TextPair{u"未知函数“%1”", u"未知函式“%1”"}, // UnknownFunction
+    TextPair{u"函数“%1”的参数个数不对", u"函式“%1”的引數個數不對"}, // ArgumentCount
+    TextPair{u"“%1”不是数字", u"“%1”不是數字"}, // NotANumber
+    TextPair{u"“%1”不是日期", u"“%1”不是日期"}, // NotADate
+    TextPair{u"“%1”不是逻辑值", u"“%1”不是邏輯值"}, // NotABoolean
+    TextPair{u"除数为零", u"除數為零"}, // DivisionByZero
+    TextPair{u"表达式嵌套过深", u"表示式巢狀過深"}, // TooDeep
+    TextPair{u"金额框“%1”放不下金额 %2", u"金額框“%1”放不下金額 %2"}, // AmountDoesNotFit
+    TextPair{u"没有可用的打印机", u"沒有可用的印表機"}, // NoPrinter
+    TextPair{u"打印失败：%1", u"列印失敗：%1"}, // PrintFailed
+    TextPair{u"找不到打印提交程序 lp", u"找不到列印提交程式 lp"}, // SpoolerMissing
+    TextPair{u"无法写入文件“%1”", u"無法寫入檔案“%1”"}, // WriteFailed
+    TextPair{u"无法读取文件“%1”", u"無法讀取檔案“%1”"}, // ReadFailed
+    TextPair{u"报表预览文件", u"報表預覽檔案"}, // PreparedFiles
+    TextPair{u"“%1”不是有效的报表预览文件", u"“%1”不是有效的報表預覽檔案"}, // BadPreparedFile
+    TextPair{u"报表没有页面", u"報表沒有頁面"}, // NoPages
+    TextPair{u"缺少“]”", u"缺少“]”"}, // SyntaxUnclosedBracket
+    TextPair{u"缺少“)”", u"缺少“)”"}, // SyntaxUnclosedParen
+    TextPair{u"字符串没有结束", u"字串沒有結束"}, // SyntaxUnclosedString
+    TextPair{u"意外的“%1”", u"意外的“%1”"}, // SyntaxUnexpected
+    TextPair{u"表达式为空", u"表示式為空"}, // SyntaxEmpty
+};
+static_assert(texts.size() == size_t(ReportText::Count), "one text pair per id");
+
+int currentLanguage = 0;
+
+} // namespace
+
+void setReportLanguage(int language)
+{
+    if (language == 0 || language == 1)
+        currentLanguage = language;
+}
+
+int reportLanguage()
+{
+    return currentLanguage;
+}
+
+QString reportText(ReportText id)
+{
+    const TextPair &t = texts.at(static_cast<size_t>(id));
+    return QString::fromUtf16(currentLanguage == 1 ? t.traditional : t.simplified);
+}

@@ -1,0 +1,190 @@
+// Real printing through CUPS: the cheque goes to the queue named by TALLYFERN_TEST_PRINTER
+// (scripts/start-cups.sh makes a cups-pdf queue and keeps job files). Checks the document the
+// engine handed to the spooler, the page cups-pdf wrote, the print offset on that page, and that
+// no printer at all is an error. Skips when no queue is set up.
+#include "PdfInk.h"
+#include "ReportTestKit.h"
+
+#include "report/ReportPrinting.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+using namespace ReportTestKit;
+
+namespace {
+
+QString testQueue()
+{
+    return qEnvironmentVariable("TALLYFERN_TEST_PRINTER");
+}
+
+// The job's spooled document: /var/spool/cups/dNNNNN-001.
+QString spoolFile(const QString &jobId)
+{
+    const QString number = jobId.section(u'-', -1);
+    return QStringLiteral("/var/spool/cups/d%1-001").arg(number.toInt(), 5, 10, QLatin1Char('0'));
+}
+
+// The file cups-pdf wrote for the job (scripts/start-cups.sh has it end in "-job_N"), once done.
+QString cupsPdfOutput(const QString &jobId)
+{
+    const QString suffix = QStringLiteral("-job_") + jobId.section(u'-', -1) + QStringLiteral(".pdf");
+    QStringList folders = {QDir::homePath() + QStringLiteral("/PDF")};
+    for (const QFileInfo &d : QDir(QStringLiteral("/var/spool/cups-pdf")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << d.absoluteFilePath();
+    for (int attempt = 0; attempt < 150; ++attempt) {
+        for (const QString &folder : folders)
+            for (const QFileInfo &f : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+                if (f.fileName().endsWith(suffix) && f.size() > 0) {
+                    QThread::msleep(200); // let cups-pdf finish writing
+                    return f.absoluteFilePath();
+                }
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+QSizeF pageSizePoints(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(30000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+bool printCheque(const QString &queue, int top, QString *jobId, QString *error)
+{
+    ReportEngine engine(ReportKind::FreeForm);
+    if (!engine.loadFromData(shippedTemplate(QStringLiteral("001")), QStringLiteral("通用支票"), error))
+        return false;
+    engine.setReportName(QStringLiteral("通用支票"));
+    engine.setUserFunctionHandler(sampleFunctions());
+    setSampleValues(engine, samples().first());
+    engine.setPrinterName(queue);
+    engine.setPrintOffsets(0, top);
+    const bool ok = engine.print(error);
+    *jobId = engine.lastJobId();
+    return ok;
+}
+
+} // namespace
+
+class TestReportPrint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chequeThroughCups();
+    void everyShippedTemplatePrints();
+    void noPrinterIsAnError();
+    void noPrinterChild();
+};
+
+void TestReportPrint::chequeThroughCups()
+{
+    const QString queue = testQueue();
+    if (queue.isEmpty())
+        QSKIP("no print queue: set TALLYFERN_TEST_PRINTER (scripts/start-cups.sh makes one)");
+    if (!ReportPrinting::printerNames().contains(queue))
+        QSKIP("the queue in TALLYFERN_TEST_PRINTER is not installed");
+    if (!PdfInk::available())
+        QSKIP("pdftoppm and pdftotext (poppler-utils) are not installed");
+
+    QString error, plainJob, shiftedJob;
+    QVERIFY2(printCheque(queue, 0, &plainJob, &error), qPrintable(error));
+    QVERIFY2(printCheque(queue, 12500, &shiftedJob, &error), qPrintable(error));
+    QVERIFY(plainJob.startsWith(queue));
+
+    // What the spooler got: a PDF with the amount in capitals as text.
+    const QString spooled = spoolFile(plainJob);
+    if (!QFileInfo(spooled).isReadable())
+        QSKIP("the spooled job file is not readable (needs root and PreserveJobFiles=Yes)");
+    const QString text = PdfInk::text(spooled);
+    QVERIFY2(text.contains(QStringLiteral("壹仟贰佰叁拾肆圆伍角陆分")), qPrintable(text));
+
+    // What the printer made of it: a page of the cheque's size, 240 x 80 mm.
+    const QString plain = cupsPdfOutput(plainJob);
+    const QString shifted = cupsPdfOutput(shiftedJob);
+    QVERIFY2(!plain.isEmpty() && !shifted.isEmpty(), "cups-pdf wrote no file");
+    const QSizeF points = pageSizePoints(plain);
+    QVERIFY2(qAbs(points.width() - 240 / 25.4 * 72) < 2 && qAbs(points.height() - 80 / 25.4 * 72) < 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(points.width()).arg(points.height())));
+
+    // The 1.25 cm downward offset moves the ink of the date boxes (the topmost fields) down by
+    // 1.25 cm (at 254 dpi, 125 pixels); cups-pdf turns text into glyph drawings, so positions are
+    // read from the pixels.
+    const QImage a = PdfInk::render(plain, 254);
+    const QImage b = PdfInk::render(shifted, 254);
+    const QRect dateRow(880, 100, 700, 100); // 88..158 mm, 10..20 mm: year, month and day
+    const QRect inkA = PdfInk::inkBox(a, dateRow);
+    const QRect inkB = PdfInk::inkBox(b, dateRow.translated(0, 125));
+    QVERIFY2(!inkA.isNull() && !inkB.isNull(), "no ink where the date prints");
+    QVERIFY2(qAbs(inkB.top() - inkA.top() - 125) <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(inkA.top()).arg(inkB.top())));
+    QVERIFY2(qAbs(inkB.left() - inkA.left()) <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(inkA.left()).arg(inkB.left())));
+    // The date sits inside its boxes on the form (the year box starts at 88 mm, the day box ends at 158 mm).
+    QVERIFY2(inkA.left() >= 880 && inkA.right() <= 1580 && inkA.top() >= 130 && inkA.bottom() <= 200,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(inkA.left()).arg(inkA.top()).arg(inkA.width()).arg(inkA.height())));
+}
+
+void TestReportPrint::everyShippedTemplatePrints()
+{
+    const QString queue = testQueue();
+    if (queue.isEmpty() || !ReportPrinting::printerNames().contains(queue))
+        QSKIP("no print queue: set TALLYFERN_TEST_PRINTER (scripts/start-cups.sh makes one)");
+    // TALLYFERN_PRINT_PAGES names a folder for the printed pages as pictures, to look at by eye.
+    const QString keep = qEnvironmentVariable("TALLYFERN_PRINT_PAGES");
+    for (const Sample &s : samples()) {
+        ReportEngine engine(ReportKind::FreeForm);
+        QString error;
+        QVERIFY2(engine.loadFromData(shippedTemplate(s.code), s.code, &error), qPrintable(error));
+        engine.setUserFunctionHandler(sampleFunctions());
+        setSampleValues(engine, s);
+        engine.setPrinterName(queue);
+        QVERIFY2(engine.print(&error), qPrintable(s.code + u' ' + error));
+        const QString out = cupsPdfOutput(engine.lastJobId());
+        QVERIFY2(!out.isEmpty(), qPrintable(s.code));
+        const QSizeF mm = engine.document().pages.first().width * QSizeF(1, 0) + engine.document().pages.first().height * QSizeF(0, 1);
+        const QSizeF points = pageSizePoints(out);
+        QVERIFY2(qAbs(points.width() - mm.width() / 25.4 * 72) < 2 && qAbs(points.height() - mm.height() / 25.4 * 72) < 2,
+                 qPrintable(s.code));
+        if (!keep.isEmpty() && PdfInk::available())
+            PdfInk::render(out, 150).save(keep + u'/' + s.code + QStringLiteral(".png"));
+    }
+}
+
+void TestReportPrint::noPrinterIsAnError()
+{
+    // With the print service out of reach (a process of its own, since the client library keeps
+    // its server for the life of the process), printing must fail and say so.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), QStringLiteral("/nonexistent/cups.sock"));
+    env.insert(QStringLiteral("TALLYFERN_PRINT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("noPrinterChild")});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+}
+
+void TestReportPrint::noPrinterChild()
+{
+    if (qEnvironmentVariableIsEmpty("TALLYFERN_PRINT_CHILD"))
+        QSKIP("runs in the child process of noPrinterIsAnError");
+    QVERIFY(ReportPrinting::resolvePrinter(ReportPrinting::DefaultPrinterName).isEmpty());
+    QString error, job;
+    QVERIFY(!printCheque(QStringLiteral("Default Printer"), 0, &job, &error));
+    QVERIFY2(!error.isEmpty(), "a failed print must say why");
+    QVERIFY(job.isEmpty());
+    // A named queue that cannot be reached is refused by the spooler, not taken for done.
+    QVERIFY(!ReportPrinting::spoolPdf(QStringLiteral("TallyfernPDF"), QCoreApplication::applicationFilePath(),
+                                      QStringLiteral("t"), &job, &error));
+}
+
+QTEST_MAIN(TestReportPrint)
+#include "tst_reportprint.moc"
