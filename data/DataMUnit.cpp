@@ -1,12 +1,16 @@
 #include "data/DataMUnit.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
+#include "data/ReportFunctions.h"
 #include "data/Settings.h"
+#include "data/TemplateStore.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DbError.h"
 #include "libs/platform/DateFormats.h"
 #include "libs/platform/ProcessStart.h"
 #include "libs/platform/Registry.h"
+#include "libs/report/ReportEngine.h"
+#include "libs/report/ReportTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,6 +77,14 @@ TDataM::TDataM(const QString &appPath, QObject *parent)
     BasicReportLinkTable = table("Basic_Report_Link");
     BasicReportLinkTable->beforePost = [this](DataSet &ds) { BasicReportLinkTableBeforePost(ds); };
     SelectReport = table("report_view");
+
+    // Constructing an engine only sets up an empty report: nothing is read at start-up.
+    m_freeFormEngine = std::make_unique<ReportEngine>(ReportKind::FreeForm);
+    m_gridEngine = std::make_unique<ReportEngine>(ReportKind::Grid);
+    RMReport1 = m_freeFormEngine.get();
+    RMGridReport1 = m_gridEngine.get();
+    RMReport1->setUserFunctionHandler(RMReport1UserFunction);
+    RMGridReport1->setUserFunctionHandler(RMReport1UserFunction);
 }
 
 TDataM::~TDataM()
@@ -124,6 +136,8 @@ TDataM::StartResult TDataM::DataModuleCreate()
         MsgBox(QStringLiteral("Languages is not exist!"), MsgError);
         return StartResult::Ended;
     }
+    // The engines' own texts follow the language as their resource files did.
+    setReportLanguage(Language);
 
     // 9. Messages in the current language, and the application title.
     TranslateStrings();
@@ -198,6 +212,11 @@ void TDataM::refreshBuiltInChequeTemplate()
     const QByteArray data = file.readAll();
     if (data.isEmpty())
         throw DbError(QStringLiteral("The template file '%1' is empty.").arg(file.fileName()));
+    // The engine validates the file before anything is written: a damaged file stops the
+    // start-up with its reason and leaves the stored templates as they are.
+    QString loadError;
+    if (!RMReport1->loadFromData(data, QFileInfo(file.fileName()).fileName(), &loadError))
+        throw DbError(loadError);
 
     const QDateTime now = QDateTime::currentDateTime();
     Transaction transaction(*ConnData);
@@ -273,4 +292,48 @@ void TDataM::BasicReportLinkTableBeforePost(DataSet &ds)
 void TDataM::MoneyKindBeforePost(DataSet &ds)
 {
     requireFields(ds, {"MoneyName", "MoneySymbol"});
+}
+
+bool TDataM::LoadReportTemplate(const QString &templateCode, QString &reportName, bool &isGrid)
+{
+    const auto stored = TemplateStore::findByCode(*ConnData, templateCode);
+    if (!stored) {
+        MsgBox(SCnMBNotExist, MsgError);
+        Abort();
+    }
+    ReportEngine *engine = engineFor(stored->isGrid);
+    QString error;
+    if (!engine->loadFromData(stored->data, stored->name, &error)) {
+        // The engine keeps its previous report; printing that instead would be wrong paper.
+        MsgBox(error, MsgError);
+        Abort();
+    }
+    engine->setReportName(stored->name);
+    reportName = stored->name;
+    isGrid = stored->isGrid;
+    return true;
+}
+
+void TDataM::RMDesigner1SaveReport(const ReportEngine *, QString &, bool saveAs, bool &saved)
+{
+    if (saveAs) {
+        saved = false;
+        return;
+    }
+    TemplateDesign design;
+    design.isNew = IsNewTemplate;
+    design.saveBackupToo = SaveBackupToo;
+    design.isGrid = DesignIsGrid;
+    design.noDelete = DesignNoDelete;
+    design.display = DesignDisplay;
+    design.mulCurrency = DesignMulCurrency;
+    design.code = DesignTemplateCode;
+    design.typeCode = DesignTemplateTypeCode;
+    design.name = DesignTemplateName;
+    design.explain = DesignTemplateExplain;
+    design.bankCode = DesignBankCode;
+    TemplateStore::writeDesign(*ConnData, *BasicReportTable, *BasicReportTableBak, design,
+                               engineFor(DesignIsGrid)->saveToData(), CurrentUser, QDateTime::currentDateTime());
+    SaveBackupToo = false;
+    IsNewTemplate = false;
 }

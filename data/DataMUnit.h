@@ -9,6 +9,9 @@
 #include "libs/platform/LanguageStore.h"
 
 #include <QObject>
+#include <memory>
+
+class ReportEngine;
 
 class TDataM : public QObject
 {
@@ -54,6 +57,33 @@ public:
     DataSet *BasicReportLinkTable;
     DataSet *SelectReport;
 
+    // The two report engines, each keeping its own last report: free-form and grid templates.
+    ReportEngine *RMReport1;
+    ReportEngine *RMGridReport1;
+    ReportEngine *engineFor(bool isGrid) const { return isGrid ? RMGridReport1 : RMReport1; }
+
+    // Loads the template of this code into the engine its grid flag names and sets that
+    // engine's report name. An unknown code or a template the engine refuses shows its message
+    // and ends the user action (Abort); reportName and isGrid are set only on success.
+    bool LoadReportTemplate(const QString &templateCode, QString &reportName, bool &isGrid);
+
+    // The designer's save: stores the report of the engine that DesignIsGrid names (report and
+    // reportName are not used). saveAs stores nothing and sets saved to false.
+    void RMDesigner1SaveReport(const ReportEngine *report, QString &reportName, bool saveAs, bool &saved);
+
+    // The template being designed; template management fills them before the designer opens.
+    bool IsNewTemplate = false;
+    bool DesignIsGrid = false;
+    bool DesignNoDelete = false;
+    bool DesignDisplay = false;
+    bool SaveBackupToo = false;
+    bool DesignMulCurrency = false;
+    QString DesignTemplateCode;
+    QString DesignTemplateTypeCode;
+    QString DesignTemplateName;
+    QString DesignTemplateExplain;
+    QString DesignBankCode;
+
     // The database password of both files (kept for the connection strings; SQLite files
     // carry no password).
     static constexpr const char *DatabasePassword = "5e8c02d7b19f46a3e0c8";
@@ -64,6 +94,8 @@ private:
     void refreshBuiltInChequeTemplate();
     void fillGlobalLists();
     LanguageStore m_language;
+    std::unique_ptr<ReportEngine> m_freeFormEngine;
+    std::unique_ptr<ReportEngine> m_gridEngine;
 };
 
 extern TDataM *DataM;
