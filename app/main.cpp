@@ -1,9 +1,11 @@
 // Program entry: the data module, the log-in, then the main window and the message loop.
 #include "app/Application.h"
+#include "app/BillClasses.h"
 #include "app/LoginUnit.h"
 #include "app/MainUnit.h"
 #include "data/DataMUnit.h"
 #include "data/MessageTable.h"
+#include "ui/BillRegistry.h"
 
 int main(int argc, char **argv)
 {
@@ -19,7 +21,13 @@ int main(int argc, char **argv)
     if (!ShowLogin())
         return 0;
 
-    TMainFrm mainWindow;
-    mainWindow.show();
-    return app.exec();
+    RegisterBillClasses();
+    int result = 0;
+    {
+        TMainFrm mainWindow;
+        mainWindow.showMaximized();
+        result = app.exec();
+    }
+    UnregisterAllBillClasses();
+    return result;
 }

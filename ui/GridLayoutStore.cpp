@@ -1,0 +1,114 @@
+#include "ui/GridLayoutStore.h"
+#include "data/Globals.h"
+#include "libs/platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <cstdio>
+
+namespace {
+
+const QString Section = QStringLiteral("Layout");
+constexpr int MaxWidth = 4000;
+
+QString keyOf(const QStringList &keys, int logical)
+{
+    return logical < keys.size() && !keys[logical].isEmpty() ? keys[logical] : QString::number(logical);
+}
+
+int logicalOf(const QStringList &keys, const QHeaderView *header, const QString &key)
+{
+    for (int logical = 0; logical < header->count(); ++logical)
+        if (keyOf(keys, logical) == key)
+            return logical;
+    return -1;
+}
+
+int readInt(const QString &file, const QString &key, int fallback)
+{
+    bool ok = false;
+    const int v = IniFile::read(file, Section, key).value_or(QString()).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+} // namespace
+
+QString GridLayoutStore::layoutFile(const QString &windowName)
+{
+    return AppPath + QStringLiteral("Layout/") + windowName + QStringLiteral(".ini");
+}
+
+bool GridLayoutStore::restore(QTableView *view, const QString &windowName, const QStringList &columnKeys)
+{
+    const QString file = layoutFile(windowName);
+    if (!QFileInfo(file).isFile())
+        return false;
+    QHeaderView *header = view->horizontalHeader();
+    const int stored = qBound(0, readInt(file, QStringLiteral("Columns"), 0), 1000);
+    int place = 0; // visual place of the next stored column that the view has
+    for (int i = 0; i < stored; ++i) {
+        // "key,width,visible"; the key itself may hold commas.
+        const QStringList parts = IniFile::read(file, Section, QStringLiteral("Column%1").arg(i)).value_or(QString()).split(u',');
+        if (parts.size() < 3)
+            continue;
+        const QString key = parts.mid(0, parts.size() - 2).join(u',');
+        const int logical = logicalOf(columnKeys, header, key);
+        if (logical < 0)
+            continue;
+        header->moveSection(header->visualIndex(logical), place++);
+        bool ok = false;
+        const int width = parts[parts.size() - 2].toInt(&ok);
+        if (ok && width > 0)
+            header->resizeSection(logical, qMin(width, MaxWidth));
+        header->setSectionHidden(logical, parts.last() == u"0");
+    }
+    if (view->isSortingEnabled()) {
+        const QString sortKey = IniFile::read(file, Section, QStringLiteral("SortColumn")).value_or(QString());
+        const int logical = sortKey.isEmpty() ? -1 : logicalOf(columnKeys, header, sortKey);
+        if (logical >= 0) {
+            const auto order = readInt(file, QStringLiteral("SortOrder"), 0) == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+            view->sortByColumn(logical, order);
+        }
+    }
+    return true;
+}
+
+void GridLayoutStore::save(const QTableView *view, const QString &windowName, const QStringList &columnKeys)
+{
+    const QString file = layoutFile(windowName);
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(file));
+
+    // Written beside the old file and put in its place at the end: the file is replaced as a
+    // whole, and a failure halfway leaves the previous layout.
+    const QString partial = file + QStringLiteral(".new");
+    QFile::remove(partial);
+    const QHeaderView *header = view->horizontalHeader();
+    try {
+        IniFile::write(partial, Section, QStringLiteral("Columns"), QString::number(header->count()));
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            IniFile::write(partial, Section, QStringLiteral("Column%1").arg(visual),
+                           keyOf(columnKeys, logical) + u',' + QString::number(header->sectionSize(logical)) + u','
+                               + (header->isSectionHidden(logical) ? u'0' : u'1'));
+        }
+        const int sorted = view->isSortingEnabled() ? header->sortIndicatorSection() : -1;
+        if (sorted >= 0 && sorted < header->count()) {
+            IniFile::write(partial, Section, QStringLiteral("SortColumn"), keyOf(columnKeys, sorted));
+            IniFile::write(partial, Section, QStringLiteral("SortOrder"),
+                           header->sortIndicatorOrder() == Qt::DescendingOrder ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+    } catch (const IniWriteError &) {
+        QFile::remove(partial);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(partial);
+        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(file));
+    }
+}
