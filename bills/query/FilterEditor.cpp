@@ -1,0 +1,418 @@
+#include "bills/query/FilterEditor.h"
+
+#include "bills/query/FilterTexts.h"
+#include "data/InputHelpers.h"
+#include "libs/dataset/Money.h"
+#include "libs/platform/DateFormats.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { FieldColumn = 0, OpColumn = 1, ValueColumn = 2 };
+constexpr int IsGroupRole = Qt::UserRole + 1;
+
+// Values of "in" are typed in one line, separated by commas or semicolons.
+const QRegularExpression ListSeparators(QStringLiteral("[,;，；]"));
+
+} // namespace
+
+// The value editors of one condition: none, one, two (between) or a list (in), by the
+// field's type: text, amount, date, whole number or yes/no.
+class ValueEditor : public QWidget
+{
+public:
+    ValueEditor(const QueryField &field, FilterOp op, const QVariantList &values, QWidget *parent)
+        : QWidget(parent), m_field(field), m_op(op)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        const int n = operandCount(op);
+        if (n < 0) {
+            auto *edit = new QLineEdit(this);
+            QStringList texts;
+            for (const QVariant &v : values)
+                texts << valueText(v);
+            edit->setText(texts.join(QStringLiteral(", ")));
+            layout->addWidget(edit);
+            m_editors << edit;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (i > 0)
+                layout->addWidget(new QLabel(FilterTexts::valueAnd(), this));
+            QWidget *e = singleEditor(values.value(i));
+            layout->addWidget(e, 1);
+            m_editors << e;
+        }
+        if (n == 0)
+            layout->addStretch(1);
+        if (!m_editors.isEmpty())
+            setFocusProxy(m_editors.front());
+    }
+
+    QVariantList values() const
+    {
+        QVariantList result;
+        const int n = operandCount(m_op);
+        if (n < 0) {
+            auto *edit = static_cast<QLineEdit *>(m_editors.front());
+            for (const QString &piece : edit->text().split(ListSeparators)) {
+                if (piece.trimmed().isEmpty())
+                    continue;
+                result << parse(piece, edit);
+            }
+            if (result.isEmpty())
+                refuse(edit);
+            return result;
+        }
+        for (QWidget *e : m_editors)
+            result << valueOf(e);
+        return result;
+    }
+
+private:
+    QWidget *singleEditor(const QVariant &v)
+    {
+        switch (m_field.type) {
+        case FieldType::DateTime: {
+            auto *e = new QDateEdit(v.isValid() ? v.toDate() : QDate::currentDate(), this);
+            e->setCalendarPopup(true);
+            e->setDisplayFormat(DateFormats::shortDateFormat());
+            return e;
+        }
+        case FieldType::Boolean: {
+            auto *e = new QComboBox(this);
+            e->addItem(FilterTexts::trueText(), true);
+            e->addItem(FilterTexts::falseText(), false);
+            e->setCurrentIndex(v.isValid() && !v.toBool() ? 1 : 0);
+            return e;
+        }
+        default: {
+            auto *e = new QLineEdit(valueText(v), this);
+            if (m_field.type == FieldType::Currency)
+                installNumericFilter(e, DecimalKey, 4);
+            else if (m_field.type != FieldType::Text && m_field.type != FieldType::Memo)
+                installNumericFilter(e, IntegerKey, 0);
+            else if (m_field.size > 0)
+                e->setMaxLength(m_field.size);
+            return e;
+        }
+        }
+    }
+
+    QString valueText(const QVariant &v) const
+    {
+        if (!v.isValid())
+            return {};
+        if (v.metaType() == QMetaType::fromType<Money>()) {
+            QString t = v.value<Money>().toString(4);
+            while (t.endsWith(u'0') && t.contains(u'.') && t.section(u'.', 1).size() > 2)
+                t.chop(1);
+            return t;
+        }
+        if (v.metaType() == QMetaType::fromType<QDate>())
+            return DateFormats::formatDate(v.toDate());
+        return v.toString();
+    }
+
+    QVariant valueOf(QWidget *e) const
+    {
+        if (auto *d = qobject_cast<QDateEdit *>(e))
+            return d->date();
+        if (auto *c = qobject_cast<QComboBox *>(e))
+            return c->currentData().toBool();
+        return parse(static_cast<QLineEdit *>(e)->text(), e);
+    }
+
+    QVariant parse(const QString &text, QWidget *editor) const
+    {
+        switch (m_field.type) {
+        case FieldType::Currency: {
+            const auto m = text.trimmed().isEmpty() ? std::nullopt : Money::parse(text);
+            if (!m)
+                refuse(editor);
+            return QVariant::fromValue(*m);
+        }
+        case FieldType::DateTime: {
+            const auto dt = DateFormats::parseDateTime(text.trimmed());
+            if (!dt)
+                refuse(editor);
+            return dt->date();
+        }
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::AutoInc: {
+            bool ok = false;
+            const qint64 n = text.trimmed().toLongLong(&ok);
+            if (!ok)
+                refuse(editor);
+            return n;
+        }
+        case FieldType::Boolean:
+            refuse(editor);
+        default:
+            // "in" lists lose the blanks around each piece; a single value keeps what was typed.
+            return operandCount(m_op) < 0 ? text.trimmed() : text;
+        }
+    }
+
+    [[noreturn]] void refuse(QWidget *editor) const
+    {
+        editor->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+        throw FilterError(FilterTexts::invalidValue() + QStringLiteral(": ") + m_field.label);
+    }
+
+    QueryField m_field;
+    FilterOp m_op;
+    QList<QWidget *> m_editors;
+};
+
+FilterEditor::FilterEditor(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    auto *commands = new QHBoxLayout;
+    commands->setSpacing(2);
+    auto addCommand = [&](const QString &text, void (FilterEditor::*slot)()) {
+        auto *button = new QToolButton(this);
+        button->setText(text);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        connect(button, &QToolButton::clicked, this, slot);
+        commands->addWidget(button);
+        return button;
+    };
+    addCommand(FilterTexts::addCondition(), &FilterEditor::addCondition)->setToolTip(FilterTexts::addConditionHint());
+    addCommand(FilterTexts::addGroup(), &FilterEditor::addGroup);
+    addCommand(FilterTexts::removeRow(), &FilterEditor::removeRow);
+    addCommand(FilterTexts::clearAll(), &FilterEditor::clearAll);
+    commands->addStretch(1);
+    layout->addLayout(commands);
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setColumnCount(3);
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setIndentation(14);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->header()->setStretchLastSection(true);
+    m_tree->header()->resizeSection(FieldColumn, 150);
+    m_tree->header()->resizeSection(OpColumn, 100);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu(this);
+        menu.addAction(FilterTexts::addCondition(), this, &FilterEditor::addCondition);
+        menu.addAction(FilterTexts::addGroup(), this, &FilterEditor::addGroup);
+        menu.addAction(FilterTexts::removeRow(), this, &FilterEditor::removeRow);
+        menu.addAction(FilterTexts::clearAll(), this, &FilterEditor::clearAll);
+        menu.exec(m_tree->viewport()->mapToGlobal(pos));
+    });
+    // Keys of a data-entry grid: Insert adds a condition, Delete removes the current row.
+    auto *insert = new QAction(m_tree);
+    insert->setShortcut(QKeySequence(Qt::Key_Insert));
+    insert->setShortcutContext(Qt::WidgetWithChildrenShortcut); // also from inside a row's editors
+    connect(insert, &QAction::triggered, this, &FilterEditor::addCondition);
+    m_tree->addAction(insert);
+    auto *remove = new QAction(m_tree);
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    connect(remove, &QAction::triggered, this, &FilterEditor::removeRow);
+    m_tree->addAction(remove);
+    layout->addWidget(m_tree, 1);
+
+    clearAll();
+}
+
+void FilterEditor::setQueryKind(const QueryKind &kind)
+{
+    m_kind = kind;
+    clearAll();
+}
+
+QTreeWidgetItem *FilterEditor::newGroupItem(QTreeWidgetItem *parent, FilterGroupOp op)
+{
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+    item->setData(FieldColumn, IsGroupRole, true);
+    item->setText(OpColumn, FilterTexts::appliesToConditions());
+    item->setFirstColumnSpanned(false);
+    auto *combo = new QComboBox(m_tree);
+    for (FilterGroupOp g : {FilterGroupOp::And, FilterGroupOp::Or, FilterGroupOp::NotAnd, FilterGroupOp::NotOr})
+        combo->addItem(FilterTexts::group(g), int(g));
+    combo->setCurrentIndex(combo->findData(int(op)));
+    m_tree->setItemWidget(item, FieldColumn, combo);
+    item->setExpanded(true);
+    return item;
+}
+
+QTreeWidgetItem *FilterEditor::newConditionItem(QTreeWidgetItem *parent, const FilterCondition &c)
+{
+    auto *item = new QTreeWidgetItem(parent);
+    item->setData(FieldColumn, IsGroupRole, false);
+    auto *fields = new QComboBox(m_tree);
+    for (const QueryField *f : m_kind.offeredFields())
+        fields->addItem(f->label, f->name);
+    int at = 0;
+    for (int i = 0; i < fields->count(); ++i)
+        if (fields->itemData(i).toString().compare(c.field, Qt::CaseInsensitive) == 0)
+            at = i;
+    fields->setCurrentIndex(at);
+    m_tree->setItemWidget(item, FieldColumn, fields);
+    auto *ops = new QComboBox(m_tree);
+    m_tree->setItemWidget(item, OpColumn, ops);
+    fillOperators(item, c.op);
+    rebuildValueEditor(item, c.values);
+
+    connect(fields, &QComboBox::currentIndexChanged, this, [this, item] {
+        fillOperators(item, FilterOp::Equal);
+        rebuildValueEditor(item, {});
+    });
+    connect(ops, &QComboBox::currentIndexChanged, this, [this, item] {
+        // Keep what was typed when the new operator takes values of the same kind.
+        QVariantList keep;
+        try {
+            if (auto *old = static_cast<ValueEditor *>(m_tree->itemWidget(item, ValueColumn)))
+                keep = old->values();
+        } catch (const FilterError &) {
+        }
+        rebuildValueEditor(item, keep);
+    });
+    return item;
+}
+
+void FilterEditor::fillOperators(QTreeWidgetItem *item, FilterOp wanted)
+{
+    auto *fields = static_cast<QComboBox *>(m_tree->itemWidget(item, FieldColumn));
+    auto *ops = static_cast<QComboBox *>(m_tree->itemWidget(item, OpColumn));
+    const QueryField *f = m_kind.field(fields->currentData().toString());
+    const QSignalBlocker block(ops);
+    ops->clear();
+    if (!f)
+        return;
+    for (FilterOp op : operatorsFor(f->type))
+        ops->addItem(FilterTexts::op(op), int(op));
+    const int at = ops->findData(int(wanted));
+    ops->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+void FilterEditor::rebuildValueEditor(QTreeWidgetItem *item, const QVariantList &values)
+{
+    auto *fields = static_cast<QComboBox *>(m_tree->itemWidget(item, FieldColumn));
+    auto *ops = static_cast<QComboBox *>(m_tree->itemWidget(item, OpColumn));
+    const QueryField *f = m_kind.field(fields->currentData().toString());
+    if (!f)
+        return;
+    const FilterOp op = FilterOp(ops->currentData().toInt());
+    QVariantList fitting;
+    const int n = operandCount(op);
+    for (const QVariant &v : values)
+        if (v.metaType() == valueTypeFor(f->type) && (n < 0 || fitting.size() < n))
+            fitting << v;
+    m_tree->setItemWidget(item, ValueColumn, new ValueEditor(*f, op, fitting, m_tree));
+}
+
+void FilterEditor::addNode(QTreeWidgetItem *parent, const FilterNode &n)
+{
+    if (n.isGroup) {
+        QTreeWidgetItem *g = newGroupItem(parent, n.groupOp);
+        for (const FilterNode &c : n.children)
+            addNode(g, c);
+        g->setExpanded(true);
+    } else {
+        const QueryField *f = m_kind.field(n.condition.field);
+        if (f && f->offered())
+            newConditionItem(parent, n.condition);
+    }
+}
+
+void FilterEditor::setFilter(const FilterNode &root)
+{
+    m_tree->clear();
+    m_root = newGroupItem(nullptr, root.isGroup ? root.groupOp : FilterGroupOp::And);
+    if (root.isGroup) {
+        for (const FilterNode &c : root.children)
+            addNode(m_root, c);
+    } else {
+        addNode(m_root, root);
+    }
+    m_tree->expandAll();
+    m_tree->setCurrentItem(m_root);
+}
+
+FilterNode FilterEditor::nodeOf(QTreeWidgetItem *item) const
+{
+    if (item->data(FieldColumn, IsGroupRole).toBool()) {
+        auto *combo = static_cast<QComboBox *>(m_tree->itemWidget(item, FieldColumn));
+        FilterNode n = FilterNode::group(FilterGroupOp(combo->currentData().toInt()));
+        for (int i = 0; i < item->childCount(); ++i)
+            n.children.push_back(nodeOf(item->child(i)));
+        return n;
+    }
+    auto *fields = static_cast<QComboBox *>(m_tree->itemWidget(item, FieldColumn));
+    auto *ops = static_cast<QComboBox *>(m_tree->itemWidget(item, OpColumn));
+    auto *values = static_cast<ValueEditor *>(m_tree->itemWidget(item, ValueColumn));
+    m_tree->scrollToItem(item);
+    return FilterNode::when(fields->currentData().toString(), FilterOp(ops->currentData().toInt()), values->values());
+}
+
+FilterNode FilterEditor::filter() const
+{
+    return m_root ? nodeOf(m_root) : FilterNode::group(FilterGroupOp::And);
+}
+
+QTreeWidgetItem *FilterEditor::currentGroup() const
+{
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item)
+        return m_root;
+    return item->data(FieldColumn, IsGroupRole).toBool() ? item : item->parent();
+}
+
+void FilterEditor::addCondition()
+{
+    const QList<const QueryField *> offered = m_kind.offeredFields();
+    if (offered.isEmpty())
+        return;
+    QTreeWidgetItem *group = currentGroup();
+    QTreeWidgetItem *item = newConditionItem(group, {offered.front()->name, FilterOp::Equal, {}});
+    group->setExpanded(true);
+    m_tree->setCurrentItem(item);
+    m_tree->itemWidget(item, FieldColumn)->setFocus();
+}
+
+void FilterEditor::addGroup()
+{
+    QTreeWidgetItem *group = newGroupItem(currentGroup(), FilterGroupOp::And);
+    m_tree->setCurrentItem(group);
+    addCondition();
+}
+
+void FilterEditor::removeRow()
+{
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item || item == m_root)
+        return;
+    QTreeWidgetItem *parent = item->parent();
+    delete item;
+    m_tree->setCurrentItem(parent);
+}
+
+void FilterEditor::clearAll()
+{
+    setFilter(FilterNode::group(FilterGroupOp::And));
+}

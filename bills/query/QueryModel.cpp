@@ -1,0 +1,477 @@
+#include "bills/query/QueryModel.h"
+
+#include "data/UserAction.h"
+#include "libs/dataset/DbConnection.h"
+#include "libs/dataset/DbError.h"
+#include "libs/platform/DateFormats.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+[[noreturn]] void fail(const QSqlQuery &q)
+{
+    const QSqlError e = q.lastError();
+    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+}
+
+void prepare(QSqlQuery &q, const QString &sql)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q);
+}
+
+void bindAll(QSqlQuery &q, const QVariantMap &params)
+{
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(it.key(), it.value());
+}
+
+FieldDef defOf(const QueryField &f)
+{
+    FieldDef d;
+    d.name = f.name;
+    d.type = f.type;
+    d.size = f.size;
+    d.caption = f.label;
+    return d;
+}
+
+// SELECT key, fields... FROM table WHERE key IN (?, ?, ...) with n places.
+QString selectByKeys(const QueryKind &kind, const QStringList &fields, int n)
+{
+    QStringList cols{quoteName(kind.keyField)};
+    for (const QString &f : fields)
+        cols << quoteName(f);
+    QString places;
+    places.reserve(n * 3);
+    for (int i = 0; i < n; ++i)
+        places += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+        .arg(cols.join(u','), quoteName(kind.table), quoteName(kind.keyField), places);
+}
+
+} // namespace
+
+QueryModel::QueryModel(DbConnection *db, const QueryKind &kind, QObject *parent)
+    : QAbstractTableModel(parent), m_db(db), m_kind(kind)
+{
+    if (!m_kind.isDescribed() && db)
+        m_kind.describe(*db);
+    for (const QString &c : std::as_const(m_kind.columns)) {
+        const QueryField *f = m_kind.field(c);
+        m_types << (f ? f->type : FieldType::Unknown);
+        m_defs << (f ? defOf(*f) : FieldDef{});
+    }
+    if (db)
+        connect(db, &DbConnection::connectedChanged, this, [this](bool connected) {
+            if (!connected)
+                close();
+        });
+}
+
+QueryModel::~QueryModel() = default;
+
+int QueryModel::columnOf(const QString &field) const
+{
+    for (int i = 0; i < m_kind.columns.size(); ++i)
+        if (m_kind.columns[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void QueryModel::setScope(const QString &taxNo, const QString &templateCode)
+{
+    m_taxNo = taxNo;
+    m_templateCode = templateCode;
+}
+
+void QueryModel::setFilter(const FilterNode &filter, const QDate &today)
+{
+    m_filter = filter;
+    m_today = today;
+}
+
+QString QueryModel::orderClause() const
+{
+    // "+key": ordering by the key as an expression makes SQLite find the company's rows by the
+    // scope index and sort their keys, instead of walking the whole table in key order.
+    const QString key = quoteName(m_kind.keyField);
+    if (m_sortColumn < 0 || m_sortColumn >= m_kind.columns.size())
+        return QStringLiteral(" ORDER BY +") + key;
+    const QString col = quoteName(m_kind.columns[m_sortColumn]);
+    const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    if (m_kind.columns[m_sortColumn].compare(m_kind.keyField, Qt::CaseInsensitive) == 0)
+        return QStringLiteral(" ORDER BY +") + key + dir;
+    return QStringLiteral(" ORDER BY ") + col + dir + u',' + key;
+}
+
+void QueryModel::select()
+{
+    beginResetModel();
+    m_pages.clear();
+    m_pageQuery.reset();
+    m_rowOfId.clear();
+    m_ids.clear();
+    m_sum = Money();
+    m_active = false;
+    try {
+        runQuery();
+        m_active = true;
+    } catch (...) {
+        m_ids.clear();
+        endResetModel();
+        emit queried();
+        throw;
+    }
+    endResetModel();
+    emit queried();
+}
+
+void QueryModel::runQuery()
+{
+    if (!m_db || !m_db->isConnected())
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    m_condition = scopedCondition(m_kind, m_taxNo, m_templateCode, m_filter,
+                                  m_today.isValid() ? m_today : QDate::currentDate());
+    const QString from = QStringLiteral(" FROM ") + quoteName(m_kind.table) + QStringLiteral(" WHERE ") + m_condition.sql;
+
+    QSqlQuery keys(m_db->database());
+    prepare(keys, QStringLiteral("SELECT ") + quoteName(m_kind.keyField) + from + orderClause());
+    bindAll(keys, m_condition.params);
+    if (!keys.exec())
+        fail(keys);
+    while (keys.next())
+        m_ids.push_back(keys.value(0).toLongLong());
+    keys.finish();
+
+    if (hasSum() && !m_ids.empty()) {
+        QSqlQuery total(m_db->database());
+        prepare(total, QStringLiteral("SELECT sum(") + quoteName(m_kind.sumField) + u')' + from);
+        bindAll(total, m_condition.params);
+        if (!total.exec())
+            fail(total);
+        if (total.next())
+            m_sum = Money::fromUnits(total.value(0).toLongLong());
+    }
+}
+
+void QueryModel::close()
+{
+    if (!m_active && m_ids.empty() && !m_pageQuery)
+        return;
+    beginResetModel();
+    m_active = false;
+    m_ids.clear();
+    m_pages.clear();
+    m_pageQuery.reset();
+    m_rowOfId.clear();
+    m_sum = Money();
+    endResetModel();
+    emit queried();
+}
+
+void QueryModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (m_active) // the header asks from inside the event loop: errors end here, shown once
+        runUserAction([this] { select(); });
+}
+
+qint64 QueryModel::rowId(int row) const
+{
+    return row >= 0 && row < int(m_ids.size()) ? m_ids[row] : -1;
+}
+
+QList<qint64> QueryModel::rowIds(const QList<int> &rows) const
+{
+    QList<qint64> ids;
+    ids.reserve(rows.size());
+    for (int r : rows)
+        if (r >= 0 && r < int(m_ids.size()))
+            ids << m_ids[r];
+    return ids;
+}
+
+int QueryModel::rowOfId(qint64 id) const
+{
+    if (m_rowOfId.isEmpty() && !m_ids.empty()) {
+        m_rowOfId.reserve(qsizetype(m_ids.size()));
+        for (int i = 0; i < int(m_ids.size()); ++i)
+            m_rowOfId.insert(m_ids[i], i);
+    }
+    return m_rowOfId.value(id, -1);
+}
+
+QVariantMap QueryModel::record(qint64 id) const
+{
+    QVariantMap result;
+    if (!m_db || !m_db->isConnected())
+        return result;
+    const QList<FieldDef> defs = m_db->fieldDefs(m_kind.table);
+    const QList<QVariantList> rows = m_db->select(QStringLiteral("SELECT * FROM %1 WHERE %2 = :id")
+                                                      .arg(quoteName(m_kind.table), quoteName(m_kind.keyField)),
+                                                  {{QStringLiteral(":id"), id}});
+    if (rows.isEmpty())
+        return result;
+    const QVariantList &row = rows.front();
+    for (int i = 0; i < defs.size() && i < row.size(); ++i)
+        result.insert(defs[i].name, defs[i].fromStorage(row[i]));
+    return result;
+}
+
+QSqlQuery &QueryModel::pageQuery() const
+{
+    if (!m_pageQuery) {
+        auto q = std::make_unique<QSqlQuery>(m_db->database());
+        prepare(*q, selectByKeys(m_kind, m_kind.columns, PageRows));
+        m_pageQuery = std::move(q);
+    }
+    return *m_pageQuery;
+}
+
+void QueryModel::readRows(QSqlQuery &q, int places, const qint64 *ids, int count, const QList<int> &columns,
+                          const std::function<void(int offset, const QVariantList &values)> &fn) const
+{
+    QHash<qint64, int> offsetOf;
+    offsetOf.reserve(count);
+    for (int i = 0; i < places; ++i) {
+        if (i < count) {
+            q.bindValue(i, ids[i]);
+            offsetOf.insert(ids[i], i);
+        } else {
+            q.bindValue(i, QVariant()); // "IN (NULL)" matches nothing
+        }
+    }
+    if (!q.exec())
+        fail(q);
+    QVariantList values(columns.size());
+    while (q.next()) {
+        const auto it = offsetOf.constFind(q.value(0).toLongLong());
+        if (it == offsetOf.constEnd())
+            continue;
+        for (int i = 0; i < columns.size(); ++i)
+            values[i] = q.value(i + 1);
+        fn(*it, values);
+    }
+    q.finish();
+}
+
+const QueryModel::Page *QueryModel::page(int pageIndex) const
+{
+    auto it = m_pages.find(pageIndex);
+    if (it != m_pages.end()) {
+        it->lastUse = ++m_useClock;
+        return &*it;
+    }
+    if (!m_db || !m_db->isConnected())
+        return nullptr;
+    const int first = pageIndex * PageRows;
+    const int count = std::min(PageRows, int(m_ids.size()) - first);
+    if (count <= 0)
+        return nullptr;
+    const int cols = columnCount();
+    Page p;
+    p.values.resize(size_t(PageRows) * cols);
+    QList<int> columns;
+    for (int c = 0; c < cols; ++c)
+        columns << c;
+    try {
+        readRows(pageQuery(), PageRows, m_ids.data() + first, count, columns, [&](int offset, const QVariantList &values) {
+            for (int c = 0; c < cols; ++c)
+                p.values[size_t(offset) * cols + c] = values[c];
+        });
+    } catch (const DbError &) {
+        // Painting cannot report: the page shows empty (and is not asked for again on every
+        // cell); the next query reports the error.
+        std::fill(p.values.begin(), p.values.end(), QVariant());
+    }
+    if (m_pages.size() >= MaxPages) {
+        auto oldest = m_pages.begin();
+        for (auto i = m_pages.begin(); i != m_pages.end(); ++i)
+            if (i->lastUse < oldest->lastUse)
+                oldest = i;
+        m_pages.erase(oldest);
+    }
+    p.lastUse = ++m_useClock;
+    return &*m_pages.insert(pageIndex, std::move(p));
+}
+
+void QueryModel::forEachRow(const QList<int> &columns, const std::function<void(int row, const QVariantList &values)> &fn) const
+{
+    if (!m_db || !m_db->isConnected() || m_ids.empty())
+        return;
+    constexpr int Chunk = 500;
+    QStringList fields;
+    for (int c : columns)
+        fields << m_kind.columns.value(c);
+    QSqlQuery q(m_db->database());
+    prepare(q, selectByKeys(m_kind, fields, Chunk));
+    // Rows come back in key order: gather a chunk, then hand it on in the grid's order.
+    std::vector<QVariantList> chunk(Chunk);
+    std::vector<bool> found(Chunk);
+    for (int first = 0; first < int(m_ids.size()); first += Chunk) {
+        const int count = std::min(Chunk, int(m_ids.size()) - first);
+        std::fill(found.begin(), found.end(), false);
+        readRows(q, Chunk, m_ids.data() + first, count, columns, [&](int offset, const QVariantList &values) {
+            chunk[offset] = values;
+            found[offset] = true;
+        });
+        for (int i = 0; i < count; ++i)
+            fn(first + i, found[i] ? chunk[i] : QVariantList(columns.size()));
+    }
+}
+
+QList<qint64> QueryModel::deleteRows(const QList<qint64> &ids)
+{
+    if (!m_db || !m_db->isConnected())
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    QList<qint64> missing;
+    {
+        Transaction t(*m_db);
+        QSqlQuery q(m_db->database());
+        prepare(q, QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ?")
+                       .arg(quoteName(m_kind.table), quoteName(m_kind.keyField), quoteName(m_kind.taxNoField),
+                            quoteName(m_kind.templateField)));
+        for (qint64 id : ids) {
+            q.bindValue(0, id);
+            q.bindValue(1, m_taxNo);
+            q.bindValue(2, m_templateCode);
+            if (!q.exec())
+                fail(q);
+            if (q.numRowsAffected() < 1)
+                missing << id;
+        }
+        q.finish();
+        if (!missing.isEmpty())
+            return missing; // the transaction rolls back: nothing is deleted
+        t.commit();
+    }
+    select();
+    return missing;
+}
+
+int QueryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_ids.size());
+}
+
+int QueryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_kind.columns.size());
+}
+
+bool QueryModel::splitDateTime(const QVariant &stored, QDate *date, QTime *time)
+{
+    // The stored form is "yyyy-MM-dd HH:mm:ss" or a bare "yyyy-MM-dd": read the digits
+    // directly, which is many times faster than a date-time in local time.
+    const QString text = stored.toString();
+    const QStringView s(text);
+    auto number = [&](int from, int length, int *out) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (s[i] < u'0' || s[i] > u'9')
+                return false;
+            n = n * 10 + (s[i].unicode() - u'0');
+        }
+        *out = n;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    if ((s.size() == 10 || (s.size() == 19 && (s[10] == u' ' || s[10] == u'T') && s[13] == u':' && s[16] == u':'))
+        && s[4] == u'-' && s[7] == u'-' && number(0, 4, &y) && number(5, 2, &mo) && number(8, 2, &d)
+        && (s.size() == 10 || (number(11, 2, &h) && number(14, 2, &mi) && number(17, 2, &se)))) {
+        *date = QDate(y, mo, d);
+        *time = QTime(h, mi, se);
+        return date->isValid() && time->isValid();
+    }
+    FieldDef def;
+    def.type = FieldType::DateTime;
+    const QDateTime dt = def.fromStorage(stored).toDateTime();
+    *date = dt.date();
+    *time = dt.time();
+    return dt.isValid();
+}
+
+QString QueryModel::displayText(const QVariant &stored, FieldType type)
+{
+    if (stored.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Currency:
+        return Money::fromUnits(stored.toLongLong()).toString(2);
+    case FieldType::DateTime: {
+        QDate date;
+        QTime time;
+        if (!splitDateTime(stored, &date, &time))
+            return {};
+        return DateFormats::formatDateTime(QDateTime(date, time, Qt::UTC));
+    }
+    case FieldType::Boolean:
+        return {}; // shown as a check mark
+    default:
+        return stored.toString();
+    }
+}
+
+QVariant QueryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_ids.size()) || index.column() >= columnCount())
+        return {};
+    if (role == RowIdRole)
+        return m_ids[index.row()];
+    const FieldType type = m_types[index.column()];
+    if (role == Qt::TextAlignmentRole) {
+        switch (type) {
+        case FieldType::Currency:
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        case FieldType::Boolean:
+            return int(Qt::AlignCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    if (role != Qt::DisplayRole && role != ValueRole && role != Qt::CheckStateRole && role != Qt::ToolTipRole)
+        return {};
+    if (role == Qt::CheckStateRole && type != FieldType::Boolean)
+        return {};
+    const Page *p = page(index.row() / PageRows);
+    if (!p)
+        return {};
+    const QVariant &v = p->values[size_t(index.row() % PageRows) * m_kind.columns.size() + index.column()];
+    switch (role) {
+    case ValueRole:
+        return m_defs[index.column()].fromStorage(v);
+    case Qt::CheckStateRole:
+        return v.isNull() ? QVariant() : QVariant(v.toLongLong() != 0 ? Qt::Checked : Qt::Unchecked);
+    default:
+        return displayText(v, type);
+    }
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole) {
+        const QueryField *f = m_kind.field(m_kind.columns[section]);
+        return f ? f->label : m_kind.columns[section];
+    }
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return {};
+}
+
+Qt::ItemFlags QueryModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}

@@ -1,0 +1,132 @@
+// The query windows' grid model: the stored bills of one kind, scoped to the company and the
+// template and narrowed by a filter, read-only. The query reads only the matching rows' keys
+// in the grid's order (sorting runs in SQL) and sums the footer amount in SQL; the rows
+// themselves are read a page at a time when the grid shows them, so a table of a million
+// bills opens and scrolls without reading every row.
+#pragma once
+
+#include "bills/query/FilterTree.h"
+#include "bills/query/QueryKind.h"
+#include "libs/dataset/Money.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DbConnection;
+class QSqlQuery;
+
+class QueryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        ValueRole = Qt::UserRole + 1, // the program value: QString, Money, QDateTime, bool, int
+        RowIdRole                     // the row's key (qint64)
+    };
+
+    // Describes the kind against the connection when that has not been done (throws DbError).
+    QueryModel(DbConnection *db, const QueryKind &kind, QObject *parent = nullptr);
+    ~QueryModel() override;
+
+    const QueryKind &kind() const { return m_kind; }
+    QString fieldAt(int column) const { return m_kind.columns.value(column); }
+    int columnOf(const QString &field) const;
+
+    void setScope(const QString &taxNo, const QString &templateCode);
+    // Dates relative to today are taken from `today`; an invalid date means the day of the query.
+    void setFilter(const FilterNode &filter, const QDate &today = QDate());
+    const FilterNode &filter() const { return m_filter; }
+
+    // Runs the query (keeping the sort). Throws DbError or FilterError; the model is then closed.
+    void select();
+    // Runs it again, after rows were deleted or stored.
+    void refresh() { select(); }
+    // No rows, as before the first query.
+    void close();
+    bool isActive() const { return m_active; }
+
+    // Sorts in SQL; a column of -1 returns to the table's order. Equal values keep key order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // The footer: the sum of the kind's sum field over every row of the query.
+    bool hasSum() const { return !m_kind.sumField.isEmpty(); }
+    int sumColumn() const { return hasSum() ? columnOf(m_kind.sumField) : -1; }
+    Money sum() const { return m_sum; }
+
+    qint64 rowId(int row) const;
+    QList<qint64> rowIds(const QList<int> &rows) const;
+    int rowOfId(qint64 id) const; // -1 when the query does not hold it
+    // Every field of the stored row (hidden ones too, for reprinting), as program values by
+    // field name; empty when the row is no longer stored.
+    QVariantMap record(qint64 id) const;
+
+    // Hands every row of the query, in the grid's order, to fn with the stored values (as the
+    // database keeps them: amounts in ten-thousandths, dates as ISO text) of the given model
+    // columns; reads in pages of its own, leaving the grid's pages alone. Throws DbError.
+    void forEachRow(const QList<int> &columns, const std::function<void(int row, const QVariantList &values)> &fn) const;
+
+    // Deletes the rows of these keys in one transaction: all of them or, when one of them is
+    // no longer stored under this company and template, none; returns the keys not found.
+    // Runs the query again after a delete. Throws DbError.
+    QList<qint64> deleteRows(const QList<qint64> &ids);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // How many pages are held now (tests, benchmarks).
+    int cachedPages() const { return int(m_pages.size()); }
+    static constexpr int PageRows = 128;
+    static constexpr int MaxPages = 96;
+
+    // Display text of a stored value of a field type: amounts with two decimals, dates in the
+    // process format.
+    static QString displayText(const QVariant &stored, FieldType type);
+    // The day and time of a stored date-time; false when it holds none.
+    static bool splitDateTime(const QVariant &stored, QDate *date, QTime *time);
+
+signals:
+    // After every query, sort or delete: the row count and the sum may have changed.
+    void queried();
+
+private:
+    struct Page
+    {
+        std::vector<QVariant> values; // PageRows x columns, stored values
+        quint64 lastUse = 0;
+    };
+    QString whereClause() const;
+    QString orderClause() const;
+    void runQuery();
+    const Page *page(int pageIndex) const;
+    void readRows(QSqlQuery &q, int places, const qint64 *ids, int count, const QList<int> &fieldColumns,
+                  const std::function<void(int offset, const QVariantList &values)> &fn) const;
+    QSqlQuery &pageQuery() const;
+
+    QPointer<DbConnection> m_db;
+    QueryKind m_kind;
+    QList<FieldType> m_types; // per model column
+    QList<FieldDef> m_defs;
+    QString m_taxNo;
+    QString m_templateCode;
+    FilterNode m_filter;
+    QDate m_today;
+    SqlCondition m_condition;
+    bool m_active = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<qint64> m_ids;
+    Money m_sum;
+    mutable QHash<int, Page> m_pages;
+    mutable quint64 m_useClock = 0;
+    mutable std::unique_ptr<QSqlQuery> m_pageQuery;
+    mutable QHash<qint64, int> m_rowOfId; // built on first use
+};
