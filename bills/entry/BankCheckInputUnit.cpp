@@ -1,0 +1,572 @@
+#include "bills/entry/BankCheckInputUnit.h"
+#include "bills/entry/CurrencyEditUnit.h"
+#include "data/Capitals.h"
+#include "data/DataMUnit.h"
+#include "data/Globals.h"
+#include "data/MessageTable.h"
+#include "data/MsgBox.h"
+#include "data/Settings.h"
+#include "data/UserAction.h"
+#include "libs/report/ReportEngine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// Resources of a static library are registered by hand.
+static void initEntryForms()
+{
+    Q_INIT_RESOURCE(EntryForms);
+}
+
+namespace {
+
+const QString ChequeForm = QStringLiteral(":/forms/cheque-entry.svg");
+// The amount box of the cheque: eleven cells, two of them decimals.
+constexpr int AmountCells = 11;
+constexpr int AmountDecimals = 2;
+// Refusal of an amount the amount box cannot hold; %s is the number of integer digits it takes.
+const QString AmountTooLargeMessage = QStringLiteral("金额太大，金额框只能容纳%s位整数！");
+
+const QString UseHistory = QStringLiteral("select Use from bank_check group by Use");
+const QString BillTypeHistory = QStringLiteral("select BillType from bank_jzd where BillType<>'' group by BillType");
+
+const QString KeyDate = QStringLiteral("zpcheckDate");
+const QString KeyStub = QStringLiteral("zpcheckCG");
+const QString KeyBankWay = QStringLiteral("zpcheckbank");
+const QString KeyPayee = QStringLiteral("zpCheckSKR");
+
+int columnWidth(const QString &table, const QString &column)
+{
+    for (const FieldDef &def : DataM->ConnData->fieldDefs(table))
+        if (def.name.compare(column, Qt::CaseInsensitive) == 0)
+            return def.size;
+    return 0;
+}
+
+QString templateName(const QString &code)
+{
+    const auto rows = DataM->ConnData->select(
+        QStringLiteral("select TemplateName from Basic_Report where TemplateCode=:a"), {{QStringLiteral("a"), code}});
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Report variables
+
+void CheckReportVariables(ReportEngine &report, bool isGrid, const ChequePrintRecord &r)
+{
+    report.setValue(QStringLiteral("date"), ReportValue::dateTime(r.date));
+    report.setValue(QStringLiteral("Money"),
+                    ReportValue::number(ReportDecimal::fromParts(r.amount.units(), 4).value_or(ReportDecimal())));
+    report.setText(QStringLiteral("skr"), r.payee);
+    report.setText(QStringLiteral("Lskr"), r.stubPayee);
+    report.setText(QStringLiteral("BankNum"), r.bankNumber);
+    if (!r.password.isEmpty())
+        report.setText(QStringLiteral("mima"), r.password);
+    report.setText(QStringLiteral("fkh"), r.printWay == 0 ? r.bank : QString());
+    report.setText(QStringLiteral("zhanghao"), r.printWay == 0 || r.printWay == 1 ? r.account : QString());
+    report.setText(QStringLiteral("yongtu"), r.use);
+    report.setText(QStringLiteral("notes"), r.notes);
+    if (isGrid || r.multiCurrency) {
+        if (!isGrid)
+            applyMoneyViews(report, {QStringLiteral("MoneyMemo1")}, r.currencySymbol);
+        report.setText(QStringLiteral("CurrencySymbol"), r.currencySymbol);
+        report.setText(QStringLiteral("CurrencyName"), r.currencyName);
+    }
+    if (!r.printDate)
+        emptyViews(report, {QStringLiteral("year"), QStringLiteral("month"), QStringLiteral("day"), QStringLiteral("Lyear"),
+                            QStringLiteral("Lmonth"), QStringLiteral("Lday")});
+    if (!r.printStub)
+        emptyViews(report, {QStringLiteral("Lskr"), QStringLiteral("Lmoney"), QStringLiteral("Lyongtu"),
+                            QStringLiteral("Lnotes"), QStringLiteral("Lyear"), QStringLiteral("Lmonth"),
+                            QStringLiteral("Lday")});
+    if (!r.printPayee)
+        emptyViews(report, {QStringLiteral("Lskr"), QStringLiteral("Memo2")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TBankCheckInputFrm::TBankCheckInputFrm(QWidget *parent) : EntryWindow(SCnCheckCaption, parent)
+{
+    initEntryForms();
+    setObjectName(QStringLiteral("BankCheckInputFrm"));
+    const QString name = templateName(templateCode());
+    setWindowTitle(name.isEmpty() ? QStringLiteral("支票填开") : name + QStringLiteral("[填开]"));
+
+    TBItem1 = addToolItem(QStringLiteral("出票进帐单"), 31);
+    TBItem2 = addToolItem(QStringLiteral("入票进帐单"), 32);
+    // The deposit slip made from a cheque comes with the deposit-slip window.
+    TBItem1->setEnabled(false);
+    TBItem2->setEnabled(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    auto *bar = new QWidget(this);
+    buildTopBar(bar);
+    layout->addWidget(bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll->setBackgroundRole(QPalette::Dark);
+    Image1 = new FormPicture(ChequeForm);
+    buildForm();
+    scroll->setWidget(Image1);
+    layout->addWidget(scroll, 1);
+
+    m_payee = new Counterparty(CounterpartyWindow::Cheque, skrEdit, this);
+    m_payee->attachBankFields(skrbankEdit, skrzhEdit, skrzh_CB);
+    m_payee->setSeveralBanksWidgets({skrbankEdit, skrzhEdit, SkrBankLabel, SkrZHLabel});
+    m_payee->bindField(QStringLiteral("ShortName"), cgskr);
+    m_payee->setAmountEdit(CNMoneyEdit);
+    m_payee->setNotFoundFocus(CNMoneyEdit);
+
+    // Handlers.
+    connectAction(bank, &QComboBox::currentIndexChanged, this, [this] { bankChange(); });
+    connectAction(BZComboBox, &QComboBox::currentIndexChanged, this, [this] { BZComboBoxChange(); });
+    connectAction(checkbank, &RadioGroup::clicked, this, [this] { checkbankClick(); });
+    connectAction(CheckCG, &QCheckBox::clicked, this, [this] { CheckCGClick(); });
+    connectAction(CheckDate, &QCheckBox::clicked, this, [this] { CheckDateClick(); });
+    connectAction(CheckSKR, &QCheckBox::clicked, this, [this] { CheckSKRClick(); });
+    connectAction(Datecheck, &QDateEdit::dateChanged, this, [this] { DatecheckChange(); });
+    connectAction(useing, &QComboBox::currentTextChanged, this, [this] { useingChange(); });
+    connectAction(CNMoneyEdit, &AmountEdit::typed, this, [this](Money v) { amountTyped(v); });
+    connectAction(CNMoneyEdit, &AmountEdit::committed, this, [this](Money v) { amountCommitted(v); });
+    connectAction(CNMoneyEdit, &AmountEdit::enterPressed, this, [this] { useing->setFocus(); });
+
+    // Creation.
+    readSettings();
+    skrEdit->clear();
+    cgskr->setText(skrEdit->text());
+    cguseing->setText(useing->currentText());
+    cgMoney->clear();
+    DatecheckChange();
+    fillOwnBanks(bank, SelectedBankCode);
+    if (bank->count() == 1)
+        bankChange();
+    fillCurrencies(BZComboBox, SelectedMulCurrency);
+    BZComboBoxChange();
+    TBAddClick();
+}
+
+void TBankCheckInputFrm::buildTopBar(QWidget *bar)
+{
+    auto *grid = new QGridLayout(bar);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(8);
+
+    Datecheck = new QDateEdit(today(), bar);
+    Datecheck->setObjectName(QStringLiteral("Datecheck"));
+    Datecheck->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    Datecheck->setCalendarPopup(true);
+    BZComboBox = new QComboBox(bar);
+    BZComboBox->setObjectName(QStringLiteral("BZComboBox"));
+    BZComboBox->setMinimumContentsLength(6);
+    CheckDate = new QCheckBox(QStringLiteral("打印日期"), bar);
+    CheckCG = new QCheckBox(QStringLiteral("打印存根"), bar);
+    CheckSKR = new QCheckBox(QStringLiteral("打印收款人"), bar);
+    checkbank = new RadioGroup(QStringLiteral("付款行名称及帐号打印设置"),
+                               {QStringLiteral("全打"), QStringLiteral("只打帐号"), QStringLiteral("不打印")}, bar);
+    checkbank->setObjectName(QStringLiteral("checkbank"));
+    PJZLEdit = new QComboBox(bar);
+    PJZLEdit->setObjectName(QStringLiteral("PJZLEdit"));
+    PJZLEdit->setEditable(true);
+    PJZLEdit->setInsertPolicy(QComboBox::NoInsert);
+    PJZLEdit->setMinimumContentsLength(10);
+    PJHMEdit = new QLineEdit(bar);
+    PJHMEdit->setObjectName(QStringLiteral("PJHMEdit"));
+
+    auto label = [bar](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, bar);
+        l->setBuddy(buddy);
+        return l;
+    };
+    grid->addWidget(label(QStringLiteral("出票日期(&D)："), Datecheck), 0, 0);
+    grid->addWidget(Datecheck, 0, 1);
+    grid->addWidget(label(QStringLiteral("币种(&B)："), BZComboBox), 1, 0);
+    grid->addWidget(BZComboBox, 1, 1);
+    grid->addWidget(CheckDate, 0, 2);
+    grid->addWidget(CheckCG, 0, 3);
+    grid->addWidget(CheckSKR, 0, 4);
+    grid->addWidget(checkbank, 0, 5, 2, 1);
+    grid->addWidget(label(QStringLiteral("票据种类："), PJZLEdit), 0, 6);
+    grid->addWidget(PJZLEdit, 0, 7);
+    grid->addWidget(label(QStringLiteral("票据号码："), PJHMEdit), 1, 6);
+    grid->addWidget(PJHMEdit, 1, 7);
+    grid->setColumnStretch(8, 1);
+}
+
+void TBankCheckInputFrm::buildForm()
+{
+    // The fields sit where a person writes on the paper cheque (millimetres of the form
+    // picture, scripts/forms/cheque_form.py); what is typed reads like ink on the form.
+    Image1->setStyleSheet(QStringLiteral(
+        "QLineEdit, QComboBox, QPlainTextEdit { background: rgba(255,255,255,185); border: 1px solid #a9c9c2;"
+        " color: #14307a; }"
+        "QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 1px solid #2f6f6a; background: #fffbe6; }"));
+    QFont ink = font();
+    ink.setPixelSize(14);
+    Image1->setFont(ink);
+
+    auto line = [this](const char *name) {
+        auto *e = new QLineEdit(Image1);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    // The scroll box around the form is dark; the form itself is paper with ink on it.
+    Image1->setBackgroundRole(QPalette::Window);
+    Image1->setForegroundRole(QPalette::WindowText);
+    QPalette inkPalette = Image1->palette();
+    inkPalette.setColor(QPalette::WindowText, QColor(0x14, 0x30, 0x7a));
+    Image1->setPalette(inkPalette);
+    auto labelOn = [this](const char *name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        auto *l = new QLabel(Image1);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(align);
+        return l;
+    };
+    auto pickList = [this](const char *name) {
+        auto *c = new QComboBox(Image1);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+
+    // The cheque.
+    YearEdit = labelOn("YearEdit", Qt::AlignCenter);
+    MonthEdit = labelOn("MonthEdit", Qt::AlignCenter);
+    DayEdit = labelOn("DayEdit", Qt::AlignCenter);
+    Image1->place(YearEdit, {94.0, 12.6, 17.5, 5.2});
+    Image1->place(MonthEdit, {115.0, 12.6, 13.2, 5.2});
+    Image1->place(DayEdit, {131.5, 12.6, 13.2, 5.2});
+    bank = pickList("bank");
+    Image1->place(bank, {167.5, 12.2, 53.0, 5.4});
+    skrEdit = line("skrEdit");
+    Image1->place(skrEdit, {84.5, 19.1, 65.0, 5.4});
+    bankNO = pickList("bankNO");
+    Image1->place(bankNO, {167.5, 19.1, 53.0, 5.4});
+
+    BZLabel = labelOn("BZLabel");
+    Image1->place(BZLabel, {73.0, 27.4, 12.5, 5.0});
+    QFont caption = ink;
+    caption.setBold(true);
+    BZLabel->setFont(caption);
+    CNMoneyEdit = new AmountEdit(Image1);
+    CNMoneyEdit->setObjectName(QStringLiteral("CNMoneyEdit"));
+    Image1->place(CNMoneyEdit, {86.0, 27.6, 83.5, 10.6});
+    QFont capitals = ink;
+    capitals.setPixelSize(17);
+    CNMoneyEdit->setFont(capitals);
+
+    const double cellsLeft = 170.4, cellsWidth = 50.6;
+    sncCurrencyLabel1 = new TsncCurrencyLabel(Image1);
+    sncCurrencyLabel1->setObjectName(QStringLiteral("sncCurrencyLabel1"));
+    sncCurrencyLabel1->setDigitalNumber(AmountCells);
+    Image1->place(sncCurrencyLabel1, {cellsLeft, 26.5, cellsWidth, 4.5});
+    Currency = new TsncCurrencyEdit(Image1);
+    Currency->setObjectName(QStringLiteral("Currency"));
+    Currency->setDigitalNumber(AmountCells);
+    Currency->setDecimalNumber(AmountDecimals);
+    Currency->setCurrencySymbol(QStringLiteral("￥"));
+    Currency->setEnabled(false);
+    Currency->setReadOnly(true);
+    QFont cellFont = ink;
+    cellFont.setPixelSize(15);
+    Currency->setFont(cellFont);
+    // A display, disabled so it takes no focus, but the figures print black on the form.
+    QPalette cellInk = Currency->palette();
+    cellInk.setColor(QPalette::Disabled, QPalette::WindowText, Qt::black);
+    Currency->setPalette(cellInk);
+    Image1->place(Currency, {cellsLeft, 31.0, cellsWidth, 8.0});
+
+    useing = pickList("useing");
+    useing->setEditable(true);
+    useing->setInsertPolicy(QComboBox::NoInsert);
+    Image1->place(useing, {80.5, 40.1, 53.0, 5.4});
+    mima = line("mima");
+    Image1->place(mima, {159.5, 40.1, 60.5, 5.4});
+
+    SkrBankLabel = labelOn("SkrBankLabel");
+    SkrBankLabel->setText(QStringLiteral("客户开户银行"));
+    SkrZHLabel = labelOn("SkrZHLabel");
+    SkrZHLabel->setText(QStringLiteral("客户银行帐号"));
+    skrbankEdit = pickList("skrbankEdit");
+    skrbankEdit->setEditable(true);
+    skrbankEdit->setInsertPolicy(QComboBox::NoInsert);
+    skrzhEdit = line("skrzhEdit");
+    skrzh_CB = pickList("skrzh_CB");
+    skrzh_CB->hide();
+    Image1->place(SkrBankLabel, {142.0, 55.2, 21.0, 5.0});
+    Image1->place(skrbankEdit, {163.5, 55.0, 56.5, 5.4});
+    Image1->place(SkrZHLabel, {142.0, 61.4, 21.0, 5.0});
+    Image1->place(skrzhEdit, {163.5, 61.2, 56.5, 5.4});
+
+    // The stub.
+    Memo1 = new QPlainTextEdit(Image1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setTabChangesFocus(true);
+    Image1->place(Memo1, {6.0, 22.6, 53.0, 13.4});
+    cgYear = labelOn("cgYear", Qt::AlignCenter);
+    cgMonth = labelOn("cgMonth", Qt::AlignCenter);
+    cgDay = labelOn("cgDay", Qt::AlignCenter);
+    Image1->place(cgYear, {19.0, 38.2, 18.5, 4.8});
+    Image1->place(cgMonth, {41.0, 38.2, 7.3, 4.8});
+    Image1->place(cgDay, {51.0, 38.2, 6.8, 4.8});
+    cgskr = line("cgskr");
+    // The stub payee is the one field cut to its column: it is filled from a name that may be
+    // longer, and the user sees and can edit what the stub will show.
+    cgskr->setMaxLength(std::max(1, columnWidth(QStringLiteral("bank_check"), QStringLiteral("PayeeShortName"))));
+    Image1->place(cgskr, {18.5, 46.4, 40.5, 5.2});
+    cgMoney = labelOn("cgMoney");
+    Image1->place(cgMoney, {18.5, 53.4, 40.5, 5.2});
+    cguseing = labelOn("cguseing");
+    Image1->place(cguseing, {18.5, 60.4, 40.5, 5.2});
+
+    // Entry order: payer, payee, amount, use, password, then the stub.
+    QWidget::setTabOrder(bank, bankNO);
+    QWidget::setTabOrder(bankNO, skrEdit);
+    QWidget::setTabOrder(skrEdit, skrbankEdit);
+    QWidget::setTabOrder(skrbankEdit, skrzhEdit);
+    QWidget::setTabOrder(skrzhEdit, CNMoneyEdit);
+    QWidget::setTabOrder(CNMoneyEdit, useing);
+    QWidget::setTabOrder(useing, mima);
+    QWidget::setTabOrder(mima, Memo1);
+    QWidget::setTabOrder(Memo1, cgskr);
+}
+
+void TBankCheckInputFrm::readSettings()
+{
+    const QString ini = SetIniFile();
+    CheckDate->setChecked(IniReadBool(ini, AppSection, KeyDate, true));
+    CheckCG->setChecked(IniReadBool(ini, AppSection, KeyStub, true));
+    const int way = IniReadInteger(ini, AppSection, KeyBankWay, 0);
+    checkbank->setItemIndex(way >= 0 && way <= 2 ? way : 0);
+    CheckSKR->setChecked(IniReadBool(ini, AppSection, KeyPayee, true));
+}
+
+Money TBankCheckInputFrm::amount() const
+{
+    return Currency->value();
+}
+
+QDate TBankCheckInputFrm::billDate() const
+{
+    return Datecheck->date();
+}
+
+void TBankCheckInputFrm::setBillDate(QDate date)
+{
+    Datecheck->setDate(date);
+}
+
+// --- Handlers --------------------------------------------------------------------------------
+
+void TBankCheckInputFrm::bankChange()
+{
+    fillOwnAccounts(bankNO, bank->currentText());
+}
+
+void TBankCheckInputFrm::BZComboBoxChange()
+{
+    const QString symbol = currencySymbolOf(BZComboBox);
+    CurrentCurrencySymbol = symbol;
+    Currency->setCurrencySymbol(symbol);
+    BZLabel->setText(currencyCaption(symbol));
+    // The stub shows the amount with the symbol of the currency now chosen.
+    if (!cgMoney->text().isEmpty())
+        cgMoney->setText(symbol + amount().toString(2));
+}
+
+void TBankCheckInputFrm::checkbankClick()
+{
+    IniWriteInteger(SetIniFile(), AppSection, KeyBankWay, checkbank->itemIndex());
+}
+
+void TBankCheckInputFrm::CheckCGClick()
+{
+    IniWriteBool(SetIniFile(), AppSection, KeyStub, CheckCG->isChecked());
+}
+
+void TBankCheckInputFrm::CheckDateClick()
+{
+    IniWriteBool(SetIniFile(), AppSection, KeyDate, CheckDate->isChecked());
+}
+
+void TBankCheckInputFrm::CheckSKRClick()
+{
+    IniWriteBool(SetIniFile(), AppSection, KeyPayee, CheckSKR->isChecked());
+}
+
+void TBankCheckInputFrm::DatecheckChange()
+{
+    const QDate d = Datecheck->date();
+    YearEdit->setText(YearToCapitals(d));
+    MonthEdit->setText(MonthToCapitals(d));
+    DayEdit->setText(DayToCapitals(d));
+    cgYear->setText(QString::number(d.year()));
+    cgMonth->setText(QString::number(d.month()));
+    cgDay->setText(QString::number(d.day()));
+}
+
+void TBankCheckInputFrm::useingChange()
+{
+    cguseing->setText(useing->currentText());
+}
+
+void TBankCheckInputFrm::amountTyped(Money value)
+{
+    Currency->setValue(value);
+}
+
+void TBankCheckInputFrm::amountCommitted(Money value)
+{
+    Currency->setValue(value);
+    if (CNMoneyEdit->text().isEmpty())
+        cgMoney->clear();
+    else
+        cgMoney->setText(currencySymbolOf(BZComboBox) + value.toString(2));
+}
+
+// --- Skeleton --------------------------------------------------------------------------------
+
+void TBankCheckInputFrm::clearEntry()
+{
+    skrEdit->clear();
+    m_payee->clear();
+    if (bank->count() > 1) {
+        bank->setCurrentIndex(-1);
+        bankNO->clear();
+        m_bankNumber.clear();
+    }
+    CNMoneyEdit->setValue(Money());
+    CNMoneyEdit->clear();
+    Currency->setValue(Money());
+    useing->setEditText(QString());
+    cgskr->clear();
+    cgMoney->clear();
+    cguseing->clear();
+    Memo1->clear();
+    mima->clear();
+    m_slipSaved = false;
+    fillHistory(useing, UseHistory);
+    useing->setEditText(QString());
+    fillHistory(PJZLEdit, BillTypeHistory);
+}
+
+void TBankCheckInputFrm::checkRules()
+{
+    const int way = checkbank->itemIndex();
+    if (way == PrintAll && bank->currentText().isEmpty())
+        failCheck(SCnCheckInputMsgBankCheck, bank);
+    if (way == PrintAccountOnly && bankNO->currentText().isEmpty())
+        failCheck(SCnCheckInputMsgZHCheck, bank);
+    if (skrEdit->text().trimmed().isEmpty() && !AskYesNo(SCnCheckInputMsgSKDWCheck)) {
+        skrEdit->setFocus();
+        Abort();
+    }
+    if (amount() < Money::fromYuan(1))
+        failCheck(SCnMsgJECheck, CNMoneyEdit);
+    const QString symbol = Currency->currencySymbol();
+    if (!amountFitsCells(amount(), AmountCells, AmountDecimals, symbol)) {
+        const int digits = AmountCells - AmountDecimals - (symbol.isEmpty() ? 0 : 1);
+        failCheck(fillMessage(AmountTooLargeMessage, QString::number(digits)), CNMoneyEdit);
+    }
+}
+
+QList<EntryWindow::ColumnText> TBankCheckInputFrm::columnTexts() const
+{
+    const QString t = QStringLiteral("bank_check");
+    return {
+        {t, QStringLiteral("Payee"), skrEdit->text().trimmed(), QStringLiteral("收款人"), skrEdit},
+        {t, QStringLiteral("PayeeShortName"), cgskr->text().trimmed(), QStringLiteral("存根收款人"), cgskr},
+        {t, QStringLiteral("PayerBank"), bank->currentText(), QStringLiteral("付款行名称"), bank},
+        {t, QStringLiteral("PayerAccount"), bankNO->currentText(), QStringLiteral("出票人账号"), bankNO},
+        {t, QStringLiteral("Use"), useing->currentText(), QStringLiteral("用途"), useing},
+        {t, QStringLiteral("Notes"), Memo1->toPlainText(), QStringLiteral("备注"), Memo1},
+        {t, QStringLiteral("CurrencyStyle"), currencySymbolOf(BZComboBox), QStringLiteral("币种"), BZComboBox},
+    };
+}
+
+void TBankCheckInputFrm::prepareSave()
+{
+    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
+    m_plan = m_payee->prepareWriteBack();
+}
+
+QString TBankCheckInputFrm::insertStatement() const
+{
+    return QStringLiteral(
+        "insert into bank_check(TaxNo,Payee,PayeeShortName,PayerBank,PayerAccount,MoneyT,Use,Notes,MakeDate,"
+        "CurrencyStyle,DatePrint,CounterfoilPrint,PayerBankPrintWay,CheckSKR,TemplateCode)\n"
+        "values(:a,:b,:c,:d,:e,:f,:g,:h,:i,:j,:k,:l,:m,:n,:o)");
+}
+
+QVariantMap TBankCheckInputFrm::insertParameters() const
+{
+    return {
+        {QStringLiteral("a"), CurrentTaxNo},
+        {QStringLiteral("b"), skrEdit->text().trimmed()},
+        {QStringLiteral("c"), cgskr->text().trimmed()},
+        {QStringLiteral("d"), bank->currentText()},
+        {QStringLiteral("e"), bankNO->currentText()},
+        {QStringLiteral("f"), QVariant::fromValue(amount())},
+        {QStringLiteral("g"), useing->currentText()},
+        {QStringLiteral("h"), Memo1->toPlainText()},
+        {QStringLiteral("i"), QDateTime(Datecheck->date(), QTime(0, 0))},
+        {QStringLiteral("j"), currencySymbolOf(BZComboBox)},
+        {QStringLiteral("k"), CheckDate->isChecked()},
+        {QStringLiteral("l"), CheckCG->isChecked()},
+        {QStringLiteral("m"), checkbank->itemIndex()},
+        {QStringLiteral("n"), CheckSKR->isChecked()},
+        {QStringLiteral("o"), templateCode()},
+    };
+}
+
+void TBankCheckInputFrm::SaveInfo()
+{
+    m_payee->applyWriteBack(m_plan);
+}
+
+void TBankCheckInputFrm::preparePrint()
+{
+    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
+    m_bankNumber = ownBankNumber(bankNO->currentText());
+}
+
+ChequePrintRecord TBankCheckInputFrm::printRecord() const
+{
+    ChequePrintRecord r;
+    r.date = QDateTime(Datecheck->date(), QTime(0, 0));
+    r.amount = amount();
+    r.payee = skrEdit->text();
+    r.stubPayee = cgskr->text();
+    r.bankNumber = m_bankNumber;
+    r.password = mima->text();
+    r.bank = bank->currentText();
+    r.account = bankNO->currentText();
+    r.use = useing->currentText();
+    r.notes = Memo1->toPlainText();
+    r.printWay = checkbank->itemIndex();
+    r.printDate = CheckDate->isChecked();
+    r.printStub = CheckCG->isChecked();
+    r.printPayee = CheckSKR->isChecked();
+    r.multiCurrency = BZComboBox->isEnabled();
+    r.currencySymbol = currencySymbolOf(BZComboBox);
+    r.currencyName = BZComboBox->currentIndex() >= 0 ? BZComboBox->currentText() : QString();
+    return r;
+}
+
+void TBankCheckInputFrm::setReportVariables(ReportEngine &report, bool isGrid)
+{
+    CheckReportVariables(report, isGrid, printRecord());
+}

@@ -1,0 +1,662 @@
+#include "bills/entry/EntryWindow.h"
+#include "data/DataMUnit.h"
+#include "data/Globals.h"
+#include "data/InputHelpers.h"
+#include "data/MessageTable.h"
+#include "data/MsgBox.h"
+#include "data/UserAction.h"
+#include "libs/dataset/DbError.h"
+#include "libs/report/AmountCells.h"
+#include "libs/report/ReportEngine.h"
+
+#include "bills/entry/Counterparty.h"
+#include "data/Capitals.h"
+#include "ui/Icons.h"
+#include "bills/print/PrintUnit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <cmath>
+
+namespace {
+
+std::function<QDate()> &clockSlot()
+{
+    static std::function<QDate()> clock;
+    return clock;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The skeleton
+
+bool EntryWindow::isInDateWindow(QDate billDate, QDate today)
+{
+    if (!billDate.isValid() || !today.isValid())
+        return false;
+    const qint64 days = today.daysTo(billDate);
+    return days >= -DateWindowDays && days <= DateWindowDays;
+}
+
+QDate EntryWindow::today()
+{
+    const auto &clock = clockSlot();
+    return clock ? clock() : QDate::currentDate();
+}
+
+void EntryWindow::setClock(std::function<QDate()> clock)
+{
+    clockSlot() = std::move(clock);
+}
+
+EntryWindow::EntryWindow(const QString &billName, QWidget *parent)
+    : QWidget(parent), m_billName(billName), m_templateCode(SelectedTemplateCode)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    toolBar = new QToolBar(this);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar->setMovable(false);
+    // The toolbar takes the focus before a check, so the field being edited runs its leave
+    // handling first (the amount is rounded and spelled out).
+    toolBar->setFocusPolicy(Qt::StrongFocus);
+    TBClose = addToolItem(QStringLiteral("退出"), 19);
+    TBAdd = addToolItem(QStringLiteral("新增"), 20);
+    TBSave = addToolItem(QStringLiteral("保存"), 23);
+    TBPrint = addToolItem(QStringLiteral("打印"), 24);
+    // Keys for the frequent actions; closing stays a deliberate click, so no stray Esc loses
+    // an entry that is not saved.
+    TBSave->setShortcut(QKeySequence::Save);
+    TBPrint->setShortcut(QKeySequence::Print);
+    TBAdd->setShortcut(QKeySequence::New);
+    for (QAction *a : {TBAdd, TBSave, TBPrint})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+    connectAction(TBClose, &QAction::triggered, this, [this] { TBCloseClick(); });
+    connectAction(TBAdd, &QAction::triggered, this, [this] { TBAddClick(); });
+    connectAction(TBSave, &QAction::triggered, this, [this] { TBSaveClick(); });
+    connectAction(TBPrint, &QAction::triggered, this, [this] { TBPrintClick(); });
+}
+
+EntryWindow::~EntryWindow() = default;
+
+QAction *EntryWindow::addToolItem(const QString &caption, int imageIndex)
+{
+    QAction *action = toolBar->addAction(MenuImage(imageIndex), caption);
+    action->setToolTip(caption);
+    addAction(action);
+    return action;
+}
+
+void EntryWindow::TBCloseClick()
+{
+    close();
+}
+
+void EntryWindow::TBAddClick()
+{
+    m_validated = false;
+    m_saved = false;
+    TBSave->setEnabled(true);
+    clearEntry();
+}
+
+void EntryWindow::failCheck(const QString &message, QWidget *focus)
+{
+    MsgBox(message, MsgInformation);
+    if (focus)
+        focus->setFocus();
+    Abort();
+}
+
+void EntryWindow::leaveField()
+{
+    // The field being edited runs its leave handling before anything is judged or stored
+    // (the amount is rounded and spelled out, the stub payee filled in).
+    if (QWidget *f = focusWidget(); f && f != toolBar)
+        toolBar->setFocus();
+    for (AmountEdit *amount : findChildren<AmountEdit *>())
+        amount->commit();
+}
+
+void EntryWindow::checkstaus()
+{
+    leaveField();
+    checkRules();
+    checkColumnWidths();
+    m_validated = true;
+}
+
+void EntryWindow::checkColumnWidths()
+{
+    for (const ColumnText &t : columnTexts()) {
+        int width = 0;
+        for (const FieldDef &def : DataM->ConnData->fieldDefs(t.table))
+            if (def.name.compare(t.column, Qt::CaseInsensitive) == 0)
+                width = def.type == FieldType::Text ? def.size : 0;
+        if (width > 0 && t.text.size() > width)
+            failCheck(Counterparty::tooLongMessage(t.caption, width), t.focus);
+    }
+}
+
+void EntryWindow::checkDateWindow(bool forPrint)
+{
+    if (isInDateWindow(billDate(), today()))
+        return;
+    MsgBox(fillMessage(forPrint ? SCnMsgPrintXZ : SCnMsgSaveXZ, m_billName), MsgError);
+    setBillDate(today());
+    Abort();
+}
+
+void EntryWindow::TBSaveClick()
+{
+    saveSequence();
+}
+
+bool EntryWindow::saveSequence()
+{
+    leaveField();
+    checkDateWindow(false);
+    if (!m_validated)
+        checkstaus();
+    else
+        checkColumnWidths(); // fields may have changed since the checks passed
+    prepareSave();
+    try {
+        Transaction transaction(*DataM->ConnData);
+        if (DataM->AddDataQuery->isActive())
+            DataM->AddDataQuery->close();
+        DataM->ConnData->execute(insertStatement(), insertParameters());
+        SaveInfo();
+        transaction.commit();
+    } catch (const DbError &e) {
+        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + DbError::typeName() + e.message(), MsgError);
+        return false;
+    } catch (const SilentAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + QStringLiteral("Exception") + QString::fromUtf8(e.what()),
+               MsgError);
+        return false;
+    }
+    MsgBox(SCnMsgSaveSucess, MsgInformation);
+    m_saved = true;
+    TBSave->setEnabled(false);
+    return true;
+}
+
+void EntryWindow::TBPrintClick()
+{
+    leaveField();
+    checkDateWindow(true);
+    if (!m_validated)
+        checkstaus();
+    if (!m_saved && AskYesNo(fillMessage(SCnMsgSaveConfirm, m_billName)))
+        saveSequence(); // a failed save has said so; the print goes on
+    preparePrint();
+    bool isGrid = false;
+    DataM->LoadReportTemplate(m_templateCode, CurrentReportName, isGrid);
+    setReportVariables(*DataM->engineFor(isGrid), isGrid);
+    ShowPrintSetup(this, isGrid);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture of a paper form
+
+namespace {
+
+struct DrawStyle
+{
+    QString fill = QStringLiteral("black");
+    QString stroke = QStringLiteral("none");
+    double strokeWidth = 1;
+    QString dash;
+    QString fontFamily;
+    double fontSize = 3;
+    bool bold = false;
+    QString anchor = QStringLiteral("start");
+};
+
+QColor svgColor(const QString &text)
+{
+    if (text.isEmpty() || text == u"none")
+        return {};
+    return QColor::fromString(text);
+}
+
+double number(const QXmlStreamAttributes &a, const char *name, double fallback = 0)
+{
+    const QStringView v = a.value(QLatin1String(name));
+    if (v.isEmpty())
+        return fallback;
+    bool ok = false;
+    double d = v.toString().remove(QStringLiteral("mm")).toDouble(&ok);
+    return ok ? d : fallback;
+}
+
+DrawStyle inherit(DrawStyle s, const QXmlStreamAttributes &a)
+{
+    auto take = [&a](const char *name, QString &into) {
+        if (a.hasAttribute(QLatin1String(name)))
+            into = a.value(QLatin1String(name)).toString();
+    };
+    take("fill", s.fill);
+    take("stroke", s.stroke);
+    take("stroke-dasharray", s.dash);
+    take("font-family", s.fontFamily);
+    take("text-anchor", s.anchor);
+    s.strokeWidth = number(a, "stroke-width", s.strokeWidth);
+    s.fontSize = number(a, "font-size", s.fontSize);
+    if (a.hasAttribute(QLatin1String("font-weight")))
+        s.bold = a.value(QLatin1String("font-weight")) == u"bold";
+    return s;
+}
+
+QPen strokePen(const DrawStyle &s, double scale)
+{
+    const QColor c = svgColor(s.stroke);
+    if (!c.isValid() || s.strokeWidth <= 0)
+        return Qt::NoPen;
+    QPen pen(c, s.strokeWidth * scale);
+    pen.setCapStyle(Qt::FlatCap);
+    if (!s.dash.isEmpty()) {
+        QList<qreal> dashes;
+        for (const QString &part : s.dash.split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts))
+            dashes << part.toDouble() / std::max(s.strokeWidth, 0.01); // Qt counts dashes in pen widths
+        if (dashes.size() % 2 == 0)
+            pen.setDashPattern(dashes);
+    }
+    return pen;
+}
+
+} // namespace
+
+QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *sizeMm)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&file);
+    QPixmap pixmap;
+    QPainter painter;
+    QList<DrawStyle> styles{DrawStyle()};
+    double scale = pixelsPerMm; // user units of the drawing are millimetres
+
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (styles.size() > 1)
+                styles.removeLast();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        const DrawStyle style = inherit(styles.last(), a);
+        styles.append(style);
+        const QStringView tag = xml.name();
+        if (tag == u"svg") {
+            const QStringList box = a.value(QLatin1String("viewBox")).toString().split(u' ', Qt::SkipEmptyParts);
+            const QSizeF size(number(a, "width", box.value(2).toDouble()), number(a, "height", box.value(3).toDouble()));
+            if (sizeMm)
+                *sizeMm = size;
+            if (box.size() == 4 && box[2].toDouble() > 0)
+                scale = pixelsPerMm * size.width() / box[2].toDouble();
+            pixmap = QPixmap(qRound(size.width() * pixelsPerMm), qRound(size.height() * pixelsPerMm));
+            pixmap.fill(Qt::white);
+            painter.begin(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+        } else if (!painter.isActive()) {
+            continue;
+        } else if (tag == u"rect") {
+            const QRectF r(number(a, "x") * scale, number(a, "y") * scale, number(a, "width") * scale,
+                           number(a, "height") * scale);
+            const QColor fill = svgColor(style.fill);
+            painter.setPen(strokePen(style, scale));
+            painter.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(r);
+        } else if (tag == u"line") {
+            painter.setPen(strokePen(style, scale));
+            painter.drawLine(QPointF(number(a, "x1") * scale, number(a, "y1") * scale),
+                             QPointF(number(a, "x2") * scale, number(a, "y2") * scale));
+        } else if (tag == u"text") {
+            const QPointF at(number(a, "x") * scale, number(a, "y") * scale);
+            const QString content = xml.readElementText();
+            styles.removeLast(); // readElementText consumed the end element
+            QFont font(style.fontFamily.isEmpty() ? QApplication::font().family() : style.fontFamily);
+            font.setPixelSize(std::max(1, int(std::lround(style.fontSize * scale))));
+            font.setBold(style.bold);
+            painter.setFont(font);
+            const QColor fill = svgColor(style.fill);
+            painter.setPen(fill.isValid() ? fill : QColor(Qt::black));
+            const double width = QFontMetricsF(font).horizontalAdvance(content);
+            double x = at.x();
+            if (style.anchor == u"middle")
+                x -= width / 2;
+            else if (style.anchor == u"end")
+                x -= width;
+            painter.drawText(QPointF(x, at.y()), content);
+        }
+    }
+    if (painter.isActive())
+        painter.end();
+    return pixmap;
+}
+
+FormPicture::FormPicture(const QString &fileName, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Image1"));
+    m_picture = renderFormPicture(fileName, PixelsPerMm, &m_sizeMm);
+    setFixedSize(m_picture.size());
+}
+
+void FormPicture::place(QWidget *field, const QRectF &mm)
+{
+    field->setParent(this);
+    // Edges are rounded, not sizes, so that fields meeting on the form meet on the screen.
+    const int left = qRound(mm.left() * PixelsPerMm), top = qRound(mm.top() * PixelsPerMm);
+    const int right = qRound(mm.right() * PixelsPerMm), bottom = qRound(mm.bottom() * PixelsPerMm);
+    field->setGeometry(left, top, right - left, bottom - top);
+}
+
+void FormPicture::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Radio group
+
+RadioGroup::RadioGroup(const QString &title, const QStringList &items, QWidget *parent)
+    : QGroupBox(title, parent), m_buttons(new QButtonGroup(this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 2, 6, 2);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], this);
+        m_buttons->addButton(b, i);
+        layout->addWidget(b);
+    }
+    connect(m_buttons, &QButtonGroup::idClicked, this, &RadioGroup::clicked);
+}
+
+int RadioGroup::itemIndex() const
+{
+    return m_buttons->checkedId();
+}
+
+void RadioGroup::setItemIndex(int index)
+{
+    if (QAbstractButton *b = m_buttons->button(index))
+        b->setChecked(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Amount edit
+
+namespace {
+
+// Digits and one point with at most two decimals, as typing could produce them; no sign, and
+// no more integer digits than the edit takes.
+class AmountValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        // A point left in front after the digits before it were deleted stays editable.
+        const QString typed = input.startsWith(u'.') ? u'0' + input : input;
+        if (typed.contains(u'-') || !isNumericText(typed, DecimalKey, 2))
+            return Invalid;
+        const qsizetype point = input.indexOf(u'.');
+        if ((point < 0 ? input.size() : point) > AmountEdit::MaxIntegerDigits)
+            return Invalid;
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+AmountEdit::AmountEdit(QWidget *parent) : QLineEdit(parent)
+{
+    installNumericFilter(this, DecimalKey, 2);
+    setValidator(new AmountValidator(this));
+}
+
+QString AmountEdit::shortestText(Money value)
+{
+    QString s = value.toString(4);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s;
+}
+
+Money AmountEdit::typedValue() const
+{
+    return Money::parse(text()).value_or(Money());
+}
+
+void AmountEdit::setValue(Money value)
+{
+    m_value = value;
+    if (hasFocus())
+        showFigures();
+    else
+        setText(value.isZero() ? QString() : AmountToCapitals(shortestText(value)));
+}
+
+void AmountEdit::showFigures()
+{
+    setText(m_value.isZero() ? QString() : shortestText(m_value));
+    end(false);
+    m_showingFigures = true;
+}
+
+void AmountEdit::commit()
+{
+    if (!m_showingFigures)
+        return;
+    m_showingFigures = false;
+    if (text().isEmpty()) {
+        m_value = Money();
+    } else {
+        m_value = typedValue().roundedToCents();
+        setText(AmountToCapitals(shortestText(m_value)));
+    }
+    emit committed(m_value);
+}
+
+void AmountEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    showFigures();
+    m_caretToEnd = true;
+}
+
+void AmountEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    // The press that brought the focus leaves the caret after the figures.
+    if (m_caretToEnd)
+        end(false);
+    m_caretToEnd = false;
+}
+
+void AmountEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    m_caretToEnd = false;
+    commit();
+}
+
+void AmountEdit::keyPressEvent(QKeyEvent *event)
+{
+    m_caretToEnd = false;
+    // Spelled out by a check while the focus stayed here: typing goes on in figures.
+    if (!m_showingFigures)
+        showFigures();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enterPressed();
+        return;
+    }
+    const QString t = event->text();
+    if (t.size() == 1 && t[0].isPrint() && !(t[0].isDigit() && t[0].unicode() < 128) && t[0] != u'.'
+        && !(event->modifiers() & Qt::ControlModifier))
+        return; // no sign, no letters
+    QLineEdit::keyPressEvent(event);
+}
+
+void AmountEdit::keyReleaseEvent(QKeyEvent *event)
+{
+    QLineEdit::keyReleaseEvent(event);
+    if (m_showingFigures)
+        emit typed(typedValue());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists
+
+void fillOwnBanks(QComboBox *banks, const QString &bankCode)
+{
+    banks->clear();
+    DataSet *b = DataM->Bank;
+    if (!b->isActive())
+        b->open();
+    QStringList names;
+    for (b->first(); !b->eof(); b->next()) {
+        if (!bankCode.isEmpty() && b->text(QStringLiteral("BankCode")) != bankCode)
+            continue;
+        const QString name = b->text(QStringLiteral("Bank"));
+        if (!names.contains(name))
+            names << name;
+    }
+    banks->addItems(names);
+    banks->setCurrentIndex(names.size() == 1 ? 0 : -1);
+}
+
+void fillOwnAccounts(QComboBox *accounts, const QString &bankName)
+{
+    accounts->clear();
+    if (bankName.isEmpty())
+        return;
+    for (int i = 0; i < BankAccountList.count(); ++i)
+        if (BankAccountList.name(i) == bankName)
+            accounts->addItem(BankAccountList.valueAt(i));
+    accounts->setCurrentIndex(accounts->count() == 1 ? 0 : -1);
+}
+
+void fillCurrencies(QComboBox *currencies, bool multiCurrency)
+{
+    currencies->clear();
+    if (!multiCurrency) {
+        currencies->setEnabled(false);
+        return;
+    }
+    currencies->setEnabled(true);
+    DataSet *kinds = DataM->MoneyKind;
+    if (!kinds->isActive())
+        kinds->open();
+    for (kinds->first(); !kinds->eof(); kinds->next())
+        currencies->addItem(kinds->text(QStringLiteral("MoneyName")));
+    const int rmb = currencies->findText(SCnMoneyRMB);
+    currencies->setCurrentIndex(rmb >= 0 ? rmb : (currencies->count() > 0 ? 0 : -1));
+}
+
+QString currencySymbolOf(const QComboBox *currencies)
+{
+    const QString name = currencies->currentIndex() >= 0 ? currencies->currentText() : QString();
+    return name.isEmpty() ? QString() : MoneyList.value(name);
+}
+
+QString currencyCaption(const QString &symbol)
+{
+    return symbol == u"￥" ? SCnMoneyRMB : SCnMoneyWB;
+}
+
+void fillHistory(QComboBox *list, const QString &sql)
+{
+    const QString shown = list->currentText();
+    list->clear();
+    DataSet *q = DataM->AddDataQuery;
+    if (q->isActive())
+        q->close();
+    q->setSql(sql);
+    q->open();
+    QStringList items;
+    for (q->first(); !q->eof(); q->next())
+        items << q->value(q->fields().first().name).toString();
+    q->close();
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    if (list->isEditable())
+        list->setEditText(shown);
+}
+
+QString ownBankNumber(const QString &account)
+{
+    DataSet *b = DataM->Bank;
+    if (!b->isActive())
+        b->open();
+    for (b->first(); !b->eof(); b->next())
+        if (b->text(QStringLiteral("Account")) == account)
+            return b->text(QStringLiteral("BankNum"));
+    return {};
+}
+
+bool amountFitsCells(Money value, int cells, int decimals, const QString &symbol)
+{
+    return !amountCellContent(value.toString(decimals), cells, decimals, symbol, false).overflow;
+}
+
+// ---------------------------------------------------------------------------------------------
+// View rules
+
+void applyNameView(ReportEngine &report, const QString &view, const QString &name, const QString &missingMessage,
+                   const QString &tooSmallMessage)
+{
+    if (!report.hasView(view)) {
+        MsgBox(missingMessage, MsgInformation);
+        Abort();
+    }
+    if (!report.isNameViewLargeEnough(view)) {
+        MsgBox(tooSmallMessage, MsgInformation);
+        Abort();
+    }
+    report.setViewText(view, name);
+    report.setViewPrintable(view, true);
+}
+
+void applyMoneyViews(ReportEngine &report, const QStringList &views, const QString &symbol)
+{
+    for (const QString &view : views) {
+        if (!report.isMoneyView(view)) {
+            MsgBox(SCnMsgMBJEMemoNotExist, MsgInformation);
+            Abort();
+        }
+        report.setMoneySymbol(view, symbol);
+    }
+}
+
+void emptyViews(ReportEngine &report, const QStringList &views)
+{
+    for (const QString &view : views)
+        if (report.hasView(view))
+            report.setViewText(view, QString());
+}

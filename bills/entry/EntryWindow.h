@@ -1,0 +1,229 @@
+// The skeleton that every bill entry window shares, and the small pieces the bank windows
+// compose: the toolbar (退出 新增 保存 打印), the validated and saved flags, 新增, the shape of
+// the checks, the date window, the save sequence (checks, questions, then one transaction for
+// the bill row and the write-back) and the print sequence (template, report variables, print
+// set-up); the own-bank, currency and history lists, the amount edit, the picture of a paper
+// form with the fields laid over it, and the view rules of the report variables.
+#pragma once
+
+#include "libs/dataset/Money.h"
+
+#include <QDate>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QToolBar;
+class ReportEngine;
+
+class EntryWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // The date window: a bill may be saved or printed only when its date lies this many whole
+    // days or fewer before or after today (both ends included), as the messages tell the user.
+    static constexpr int DateWindowDays = 15;
+    static bool isInDateWindow(QDate billDate, QDate today);
+
+    // Today as the windows see it; tests put a clock of their own in its place.
+    static QDate today();
+    static void setClock(std::function<QDate()> clock); // an empty function restores the system clock
+
+    ~EntryWindow() override;
+
+    QString templateCode() const { return m_templateCode; }
+    QString billName() const { return m_billName; }
+    bool isValidated() const { return m_validated; }
+    bool isSaved() const { return m_saved; }
+
+    QToolBar *toolBar;
+    QAction *TBClose;
+    QAction *TBAdd;
+    QAction *TBSave;
+    QAction *TBPrint;
+
+    // The handlers. Each may end the current user action (Abort); the toolbar runs them
+    // through connectAction, tests through the actions or runUserAction.
+    void TBCloseClick();
+    void TBAddClick();
+    void TBSaveClick();
+    void TBPrintClick();
+    // Runs the window's rules in order; the first that fails says so, takes the focus to its
+    // field and ends the action. Passing sets the validated flag.
+    void checkstaus();
+
+protected:
+    // billName fills the "%s" of the date-window and save-question messages ("支票").
+    EntryWindow(const QString &billName, QWidget *parent);
+
+    // Adds a toolbar item after the common ones (picture from the main window's image list).
+    QAction *addToolItem(const QString &caption, int imageIndex);
+
+    // --- What each window supplies --------------------------------------------------------
+    virtual QDate billDate() const = 0;
+    virtual void setBillDate(QDate date) = 0;
+    // 新增's own part: empty the entry, reload the history lists.
+    virtual void clearEntry() = 0;
+    // The window's rules in order; a failing rule calls failCheck (or Abort after a question).
+    virtual void checkRules() = 0;
+    // Texts bound for columns of limited width, checked on every save so that nothing the
+    // database would refuse gets as far as the transaction.
+    struct ColumnText
+    {
+        QString table;
+        QString column;
+        QString text;
+        QString caption; // the field as the user knows it
+        QWidget *focus;
+    };
+    virtual QList<ColumnText> columnTexts() const { return {}; }
+    // Runs before the transaction: questions that must not hold a transaction open (the
+    // company-code prompt of the write-back). May end the action.
+    virtual void prepareSave() {}
+    // The bill row: the INSERT statement (two lines) and its parameters :a, :b, ...
+    virtual QString insertStatement() const = 0;
+    virtual QVariantMap insertParameters() const = 0;
+    // The write-back after the INSERT, inside the same transaction.
+    virtual void SaveInfo() {}
+    // Before the print loads its template (the currency symbol, the bank number ...).
+    virtual void preparePrint() {}
+    // Sets the report variables and applies the view rules; a failing view rule ends the action.
+    virtual void setReportVariables(ReportEngine &report, bool isGrid) = 0;
+
+    // --- For the windows ---------------------------------------------------------------------
+    // Shows the information box, moves the focus to the field and ends the action.
+    [[noreturn]] void failCheck(const QString &message, QWidget *focus);
+    // Refuses a text longer than its column, naming the field.
+    void checkColumnWidths();
+    // The save sequence; false when it was refused or failed (its message has been shown).
+    bool saveSequence();
+    // The date window; outside it: error box, the date goes back to today, the action ends.
+    void checkDateWindow(bool forPrint);
+
+private:
+    void leaveField();
+    QString m_billName;
+    QString m_templateCode;
+    bool m_validated = false;
+    bool m_saved = false;
+};
+
+// --- Pieces the bank windows compose -------------------------------------------------------
+
+// The picture of a paper form behind the fields: a drawing in millimetres (the subset of SVG
+// that the form files use: rect, line, text) turned into a pixmap at the given scale.
+QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *sizeMm = nullptr);
+
+// A scroll box holding the picture of a paper form; fields are placed on it in millimetres.
+class FormPicture : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double PixelsPerMm = 4.4;
+    FormPicture(const QString &fileName, QWidget *parent = nullptr);
+    // Puts a field on the form at a rectangle given in millimetres from the form's corner.
+    void place(QWidget *field, const QRectF &mm);
+    QSizeF sizeMm() const { return m_sizeMm; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap m_picture;
+    QSizeF m_sizeMm;
+};
+
+// A titled group of radio buttons with an index, like the options of the bank windows.
+class RadioGroup : public QGroupBox
+{
+    Q_OBJECT
+public:
+    RadioGroup(const QString &title, const QStringList &items, QWidget *parent = nullptr);
+    int itemIndex() const;
+    void setItemIndex(int index);
+    QButtonGroup *buttons() const { return m_buttons; }
+
+signals:
+    void clicked(int index); // by the user
+
+private:
+    QButtonGroup *m_buttons;
+};
+
+// The amount edit of the cheque and deposit-slip windows: figures while it has the focus,
+// Chinese capitals otherwise. Only digits and one point with at most two decimals get in,
+// typed or pasted; no sign. A lone "." reads as 0.
+class AmountEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    // The most integer digits the edit takes; the window's own check refuses amounts that do
+    // not fit its amount box long before this.
+    static constexpr int MaxIntegerDigits = 12;
+
+    explicit AmountEdit(QWidget *parent = nullptr);
+    Money value() const { return m_value; }
+    // Sets the value from the program (0 empties the edit).
+    void setValue(Money value);
+    // The text as it reads now: empty and "." are 0.
+    Money typedValue() const;
+    // Shortest decimal text of an amount: 1234.5, 100, 0.05.
+    static QString shortestText(Money value);
+    // Reads the edit as the leave handling does (rounding to cents, capitals), without
+    // waiting for the focus to move.
+    void commit();
+
+signals:
+    void typed(Money value);     // after every key: the cells follow the text
+    void committed(Money value); // the edit was left: value rounded, capitals shown
+    void enterPressed();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void showFigures();
+    Money m_value;
+    bool m_showingFigures = false; // the text is the typed figures, not the capitals
+    bool m_caretToEnd = false;     // the mouse press that brought the focus is still to come
+};
+
+// The own banks of the logged-in company (DataM->Bank), distinct names in table order, only
+// those of bankCode when it is not empty. With exactly one name it is selected.
+void fillOwnBanks(QComboBox *banks, const QString &bankCode);
+// The accounts of an own bank from BankAccountList; a single account is selected.
+void fillOwnAccounts(QComboBox *accounts, const QString &bankName);
+// The currency box: with several currencies the names of MoneyKind with 人民币 chosen, else
+// empty and disabled.
+void fillCurrencies(QComboBox *currencies, bool multiCurrency);
+// The symbol of the chosen currency (empty when none is chosen).
+QString currencySymbolOf(const QComboBox *currencies);
+// "人民币" for the yuan sign, "外币" for anything else, also for no symbol.
+QString currencyCaption(const QString &symbol);
+// Refills a history list from a one-column statement; the text in its edit stays.
+void fillHistory(QComboBox *list, const QString &sql);
+// BankNum of the own account equal to the account text, else empty.
+QString ownBankNumber(const QString &account);
+// Whether an amount fits a box of cells (the symbol, when there is one, takes a cell of its own),
+// laid out as the cells and the printed money box lay it out.
+bool amountFitsCells(Money value, int cells, int decimals, const QString &symbol);
+
+// --- View rules of the report variables -----------------------------------------------------
+
+// The party's name view: it must exist and be large enough; then it shows the name.
+void applyNameView(ReportEngine &report, const QString &view, const QString &name, const QString &missingMessage,
+                   const QString &tooSmallMessage);
+// The money views of a multi-currency free-form template: each must exist and takes the symbol.
+void applyMoneyViews(ReportEngine &report, const QStringList &views, const QString &symbol);
+// An option that is off empties its views; a view the template lacks is skipped.
+void emptyViews(ReportEngine &report, const QStringList &views);
