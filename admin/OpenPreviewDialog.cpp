@@ -97,8 +97,7 @@ TOpenPreviewDialog::TOpenPreviewDialog(QWidget *owner)
     }
 
     // The list and the detail view share one selection model; a click, the arrow keys and
-    // a typed name that matches an entry all move it. (currentChanged alone misses the
-    // last of these and fires twice for a click.)
+    // a typed name that matches an entry all move it (currentChanged misses the last).
     if (auto *list = findChild<QAbstractItemView *>(QStringLiteral("listView")); list && list->selectionModel()) {
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
             const QModelIndexList rows = list->selectionModel()->selectedRows();
