@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -440,10 +441,23 @@ QMdiSubWindow *TMainFrm::addChild(QWidget *window)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // A window that closes itself takes its frame with it.
     connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
-    if (maximised)
+    if (maximised) {
         sub->showMaximized();
-    else
-        sub->show();
+        return sub;
+    }
+    sub->show();
+    // A scroll area asks for little by itself: open the window large enough to show the whole
+    // form it scrolls, as far as the work area allows, and keep it inside the area.
+    QSize want = sub->size();
+    for (QScrollArea *scroll : window->findChildren<QScrollArea *>()) {
+        if (QWidget *content = scroll->widget()) {
+            const QSize extra = content->size() - scroll->viewport()->size();
+            want += QSize(qMax(0, extra.width()), qMax(0, extra.height()));
+        }
+    }
+    const QSize area = m_mdi->viewport()->size();
+    sub->resize(want.boundedTo(area));
+    sub->move(qMax(0, qMin(sub->x(), area.width() - sub->width())), qMax(0, qMin(sub->y(), area.height() - sub->height())));
     return sub;
 }
 
