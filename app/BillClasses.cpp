@@ -1,5 +1,6 @@
 #include "app/BillClasses.h"
 #include "bills/entry/BankCheckInputUnit.h"
+#include "bills/query/BankCheckQueryUnit.h"
 #include "data/Globals.h"
 #include "ui/BillRegistry.h"
 
@@ -34,6 +35,8 @@ void RegisterBillClasses()
         RegisterBillClass(name, [name](QWidget *parent) -> QWidget * { return new TBillPlaceholderFrm(name, parent); });
     RegisterBillClass(QStringLiteral("TBankCheckInputFrm"),
                       [](QWidget *parent) -> QWidget * { return new TBankCheckInputFrm(parent); });
+    RegisterBillClass(QStringLiteral("TBankCheckQueryFrm"),
+                      [](QWidget *parent) -> QWidget * { return new TBankCheckQueryFrm(parent); });
 }
 
 TBillPlaceholderFrm::TBillPlaceholderFrm(const QString &className, QWidget *parent)

@@ -6,9 +6,11 @@
 //
 // The database is generated once (about a minute) and kept at FILE (default
 // /tmp/tallyfern-bench-query/pj.mdb) for later runs.
+#include "bills/query/BankCheckQueryUnit.h"
 #include "bills/query/GridExport.h"
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
+#include "data/Globals.h"
 #include "libs/dataset/DbConnection.h"
 
 #include <QApplication>
@@ -151,6 +153,41 @@ Run queryOnce(DbConnection &db, const QueryKind &kind, const QString &company, Q
     return r;
 }
 
+// The same query through the cheque query window: the query, the first screen painted, then
+// sorted by amount (header click), then scrolled to the end, each painted as the user sees it.
+struct WindowRun
+{
+    double firstScreen = 0, sorted = 0, end = 0;
+};
+
+WindowRun windowOnce(DbConnection &db, const QString &company)
+{
+    CurrentTaxNo = company;
+    SelectedTemplateCode = Template;
+    QueryWindow w(TBankCheckQueryFrm::spec(), nullptr, &db);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    const FilterNode filter = FilterNode::group(
+        FilterGroupOp::And, {FilterNode::when(QStringLiteral("MakeDate"), FilterOp::Between, {QDate(2023, 1, 1), QDate(2023, 12, 31)})});
+    WindowRun r;
+    QElapsedTimer t;
+    t.start();
+    w.runQuery(filter);
+    (void)w.grab();
+    r.firstScreen = ms(t);
+    t.restart();
+    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("MoneyT")), Qt::AscendingOrder);
+    (void)w.grab();
+    r.sorted = ms(t);
+    t.restart();
+    w.Grid->scrollToBottom();
+    (void)w.grab();
+    r.end = ms(t);
+    return r;
+}
+
 QString shellScript(const QString &company, int rows)
 {
     const QString where = QStringLiteral("WHERE TaxNo = '%1' AND TemplateCode = '%2' AND (MakeDate IS NOT NULL AND "
@@ -262,6 +299,19 @@ int main(int argc, char **argv)
         }
         say(QStringLiteral("largest company (100000 rows), no filter, sorted by amount: grid first paint incl. select, "
                            "median of 5: %1 ms").arg(median(paints100k), 0, 'f', 1));
+    }
+
+    {
+        QList<double> firsts, sorts, ends;
+        for (int i = 0; i < 5; ++i) {
+            const WindowRun r = windowOnce(db, company);
+            firsts << r.firstScreen;
+            sorts << r.sorted;
+            ends << r.end;
+        }
+        say(QStringLiteral("query window, same filter, median of 5: query + first screen painted %1 ms; sort by amount "
+                           "+ repaint %2 ms; scroll to the end + repaint %3 ms")
+                .arg(median(firsts), 0, 'f', 1).arg(median(sorts), 0, 'f', 1).arg(median(ends), 0, 'f', 1));
     }
 
     if (!parser.isSet(QStringLiteral("no-shell"))) {

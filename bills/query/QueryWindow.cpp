@@ -1,0 +1,649 @@
+#include "bills/query/QueryWindow.h"
+
+#include "bills/print/PrintUnit.h"
+#include "bills/query/AdvanceFilterDialogUnit.h"
+#include "bills/query/GridExport.h"
+#include "bills/query/QueryModel.h"
+#include "data/DataMUnit.h"
+#include "data/Globals.h"
+#include "data/MessageTable.h"
+#include "data/MsgBox.h"
+#include "data/Settings.h"
+#include "data/UserAction.h"
+#include "libs/dataset/DbConnection.h"
+#include "libs/dataset/DbError.h"
+#include "libs/platform/IniFile.h"
+#include "libs/report/ReportPrinting.h"
+#include "ui/GridLayoutStore.h"
+#include "ui/Icons.h"
+#include "ui/RowNumberHeader.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+namespace {
+
+// The grid library's own texts that these windows show, Simplified and Traditional.
+struct GridText
+{
+    const char16_t *simplified;
+    const char16_t *traditional;
+    QString text() const { return QString::fromUtf16(Language == 1 ? traditional : simplified); }
+};
+constexpr GridText TextNoData{u"<没有任何记录>", u"<沒有任何記錄>"};
+constexpr GridText TextSortAscending{u"升序", u"升序"};
+constexpr GridText TextSortDescending{u"降序", u"降序"};
+constexpr GridText TextClearSorting{u"清除排序", u"清除排序"};
+constexpr GridText TextRemoveColumn{u"删除此列", u"刪除此列"};
+constexpr GridText TextFieldChooser{u"选择字段", u"選擇字段"};
+constexpr GridText TextBestFit{u"适合列宽", u"適合列寬"};
+constexpr GridText TextBestFitAll{u"适合列宽 (所有列)", u"適合列寬 (所有列)"};
+constexpr GridText TextFirst{u"移到首行", u"移到首行"};
+constexpr GridText TextPriorPage{u"上移一页", u"上移一頁"};
+constexpr GridText TextPrior{u"上移一行", u"上移一行"};
+constexpr GridText TextNext{u"下移一行", u"下移一行"};
+constexpr GridText TextNextPage{u"下移一页", u"下移一頁"};
+constexpr GridText TextLast{u"移到末行", u"移到末行"};
+constexpr GridText TextRefresh{u"刷新", u"刷新"};
+
+const QColor IndicatorColour(49, 106, 197);
+constexpr int RowHeight = 22;
+
+QueryWindow::FileChooser &fileChooser()
+{
+    static QueryWindow::FileChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The grid and its footer
+
+void QueryGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount() == 0) {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, TextNoData.text());
+    }
+}
+
+QueryFooter::QueryFooter(QTableView *grid, QueryModel *model, QWidget *parent)
+    : QWidget(parent), m_grid(grid), m_model(model)
+{
+    setObjectName(QStringLiteral("Footer"));
+    QHeaderView *header = grid->horizontalHeader();
+    auto repaint = [this] { update(); };
+    connect(header, &QHeaderView::sectionResized, this, repaint);
+    connect(header, &QHeaderView::sectionMoved, this, repaint);
+    connect(header, &QHeaderView::geometriesChanged, this, repaint);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+    connect(grid->verticalHeader(), &QHeaderView::geometriesChanged, this, repaint);
+    connect(model, &QueryModel::queried, this, repaint);
+}
+
+QSize QueryFooter::sizeHint() const
+{
+    return {m_grid->sizeHint().width(), RowHeight + 2};
+}
+
+QString QueryFooter::sumText() const
+{
+    return m_model->sum().toString(2);
+}
+
+QRect QueryFooter::indicatorRect() const
+{
+    const int left = m_grid->frameWidth();
+    return QRect(left, 0, m_grid->verticalHeader()->width(), height());
+}
+
+QRect QueryFooter::sumRect() const
+{
+    const int column = m_model->sumColumn();
+    QHeaderView *header = m_grid->horizontalHeader();
+    if (column < 0 || header->isSectionHidden(column))
+        return {};
+    const int x = indicatorRect().right() + 1 + header->sectionViewportPosition(column);
+    return QRect(x, 0, header->sectionSize(column), height());
+}
+
+void QueryFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    // The indicator's footer cell: as its header cell, the text "合计" in bold red.
+    const QRect cell = indicatorRect();
+    p.fillRect(cell, IndicatorColour);
+    qDrawShadePanel(&p, cell, palette(), false, 1);
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(Qt::red);
+    p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignCenter, SCnSum);
+
+    // The sum under its column, clipped to the grid's visible width.
+    const QRect sum = sumRect();
+    if (sum.isEmpty())
+        return;
+    p.setClipRect(QRect(cell.right() + 1, 0, m_grid->viewport()->width(), height()));
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::Text));
+    qDrawShadePanel(&p, sum, palette(), true, 1);
+    p.drawText(sum.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, sumText());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnection *db)
+    : QWidget(parent), m_spec(spec), m_db(db ? db : DataM->ConnData), m_templateCode(SelectedTemplateCode),
+      m_mulCurrency(SelectedMulCurrency)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(spec.windowName);
+    setWindowTitle(spec.caption);
+
+    toolBar = new QToolBar(QStringLiteral("系统设置工具栏"), this);
+    toolBar->setObjectName(QStringLiteral("TBToolbar1"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar->setMovable(false);
+    auto addItem = [this](const QString &caption, int image) {
+        QAction *a = toolBar->addAction(MenuImage(image), caption);
+        a->setToolTip(caption);
+        addAction(a);
+        return a;
+    };
+    TBClose = addItem(QStringLiteral("退出"), 19);
+    toolBar->addSeparator();
+    TBQuery = addItem(QStringLiteral("查询"), 25);
+    TBDelete = addItem(QStringLiteral("删除"), 22);
+    TBPrint = addItem(QStringLiteral("打印"), 24);
+    TBExport = addItem(QStringLiteral("导出"), 26);
+    TBQuery->setShortcut(QKeySequence::Find);
+    TBPrint->setShortcut(QKeySequence::Print);
+    for (QAction *a : {TBQuery, TBPrint})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+    m_model = new QueryModel(m_db, *spec.kind, this);
+    m_model->setScope(CurrentTaxNo, m_templateCode);
+
+    Grid = new QueryGrid(this);
+    Grid->setObjectName(spec.viewName);
+    Indicator = new RowNumberHeader(Grid);
+    Indicator->setSectionResizeMode(QHeaderView::Fixed);
+    Indicator->setDefaultSectionSize(RowHeight);
+    Grid->setModel(m_model);
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Grid->setWordWrap(false);
+    Grid->setAlternatingRowColors(false);
+    QHeaderView *header = Grid->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setHighlightSections(false);
+    header->setSectionsMovable(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    Grid->setSortingEnabled(true);
+    Grid->installEventFilter(this);
+    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { headerMenu(pos); });
+
+    Footer = m_model->hasSum() ? new QueryFooter(Grid, m_model, this) : nullptr;
+
+    auto *navigator = new QWidget(this);
+    buildNavigator(navigator);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(Grid, 1);
+    if (Footer)
+        layout->addWidget(Footer);
+    layout->addWidget(navigator);
+
+    connectAction(TBClose, &QAction::triggered, this, [this] { TBCloseClick(); });
+    connectAction(TBQuery, &QAction::triggered, this, [this] { TBQueryClick(); });
+    connectAction(TBDelete, &QAction::triggered, this, [this] { TBDeleteClick(); });
+    connectAction(TBPrint, &QAction::triggered, this, [this] { TBPrintClick(); });
+    connectAction(TBExport, &QAction::triggered, this, [this] { TBExportClick(); });
+    connectAction(Grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { GridDblClick(i); });
+    // After a query or a sort the first row is the current one, as the grid library shows it.
+    connect(m_model, &QueryModel::queried, this, [this] {
+        if (m_model->rowCount() > 0 && !Grid->currentIndex().isValid())
+            Grid->setCurrentIndex(m_model->index(0, qMax(0, Grid->horizontalHeader()->logicalIndexAt(0))));
+        Indicator->updateGeometry();
+        fitColumns();
+    });
+}
+
+QueryWindow::~QueryWindow() = default;
+
+void QueryWindow::setFileChooser(FileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+void QueryWindow::buildNavigator(QWidget *bar)
+{
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 1, 2, 1);
+    row->setSpacing(1);
+    struct Button
+    {
+        const char *icon;
+        const GridText *hint;
+        std::function<void()> move;
+    };
+    const QList<Button> buttons = {
+        {"go-first", &TextFirst, [this] { moveTo(0); }},
+        {"go-up", &TextPriorPage, [this] { moveTo(Grid->currentIndex().row() - qMax(1, Grid->viewport()->height() / RowHeight)); }},
+        {"go-previous", &TextPrior, [this] { moveTo(Grid->currentIndex().row() - 1); }},
+        {"go-next", &TextNext, [this] { moveTo(Grid->currentIndex().row() + 1); }},
+        {"go-down", &TextNextPage, [this] { moveTo(Grid->currentIndex().row() + qMax(1, Grid->viewport()->height() / RowHeight)); }},
+        {"go-last", &TextLast, [this] { moveTo(m_model->rowCount() - 1); }},
+        {"view-refresh", &TextRefresh, [this] {
+             if (m_model->isActive())
+                 m_model->refresh();
+         }},
+    };
+    for (const Button &b : buttons) {
+        auto *button = new QToolButton(bar);
+        button->setIcon(ThemeImage("actions", b.icon));
+        button->setToolTip(b.hint->text());
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(button);
+        Navigator << button;
+        connectAction(button, &QToolButton::clicked, this, b.move);
+    }
+    row->addStretch();
+}
+
+void QueryWindow::moveTo(int row)
+{
+    const int count = m_model->rowCount();
+    if (count == 0)
+        return;
+    row = std::clamp(row, 0, count - 1);
+    const int column = Grid->currentIndex().isValid() ? Grid->currentIndex().column()
+                                                      : qMax(0, Grid->horizontalHeader()->logicalIndexAt(0));
+    Grid->setCurrentIndex(m_model->index(row, column));
+    Grid->scrollTo(Grid->currentIndex());
+}
+
+QStringList QueryWindow::columnKeys() const
+{
+    return m_spec.kind->columns;
+}
+
+QList<int> QueryWindow::visibleColumns() const
+{
+    QList<int> columns;
+    const QHeaderView *header = Grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            columns << logical;
+    }
+    return columns;
+}
+
+QList<int> QueryWindow::selectedRows() const
+{
+    QList<int> rows;
+    if (QItemSelectionModel *selection = Grid->selectionModel()) {
+        for (const QItemSelectionRange &range : selection->selection())
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                rows << r;
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.isEmpty() && Grid->currentIndex().isValid())
+        rows << Grid->currentIndex().row();
+    return rows;
+}
+
+void QueryWindow::showEvent(QShowEvent *event)
+{
+    if (!m_layoutApplied)
+        runUserAction([this] { FormCreate(); });
+    QWidget::showEvent(event);
+}
+
+void QueryWindow::FormCreate()
+{
+    m_layoutApplied = true;
+    m_columnsFitted = GridLayoutStore::restore(Grid, m_spec.windowName, columnKeys());
+    if (!m_columnsFitted) {
+        // Until the first rows come, the headers set the widths.
+        const QFontMetrics metrics = Grid->horizontalHeader()->fontMetrics();
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            Grid->setColumnWidth(c, metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 32);
+    }
+}
+
+void QueryWindow::fitColumns()
+{
+    // Once, on the first rows, when the user has no stored layout: by the rows on screen only,
+    // so a large result reads no more than its first page.
+    if (m_columnsFitted || m_model->rowCount() == 0 || !m_layoutApplied)
+        return;
+    m_columnsFitted = true;
+    QHeaderView *header = Grid->horizontalHeader();
+    header->setResizeContentsPrecision(0);
+    const int widest = Grid->fontMetrics().horizontalAdvance(QString(16, QChar(0x4E2D))); // 16 ideographs
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        Grid->resizeColumnToContents(c);
+        Grid->setColumnWidth(c, std::min(Grid->columnWidth(c) + 8, widest));
+    }
+}
+
+void QueryWindow::FormClose()
+{
+    m_model->close();
+    if (!m_layoutApplied)
+        return;
+    try {
+        GridLayoutStore::save(Grid, m_spec.windowName, columnKeys());
+    } catch (const IniWriteError &) {
+        // A program folder that cannot be written only loses the column layout.
+    }
+}
+
+void QueryWindow::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+bool QueryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            if (TBDelete->isEnabled())
+                runUserAction([this] { TBDeleteClick(); });
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            if (TBPrint->isEnabled())
+                runUserAction([this] { TBPrintClick(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QueryWindow::headerMenu(const QPoint &pos)
+{
+    QHeaderView *header = Grid->horizontalHeader();
+    const int column = header->logicalIndexAt(pos);
+    QMenu menu(this);
+    if (column >= 0) {
+        QAction *up = menu.addAction(TextSortAscending.text(), this, [header, column] {
+            header->setSortIndicator(column, Qt::AscendingOrder);
+        });
+        QAction *down = menu.addAction(TextSortDescending.text(), this, [header, column] {
+            header->setSortIndicator(column, Qt::DescendingOrder);
+        });
+        QAction *clear = menu.addAction(TextClearSorting.text(), this, [header] { header->setSortIndicator(-1, Qt::AscendingOrder); });
+        const bool sorted = header->sortIndicatorSection() == column;
+        up->setCheckable(true);
+        down->setCheckable(true);
+        up->setChecked(sorted && header->sortIndicatorOrder() == Qt::AscendingOrder);
+        down->setChecked(sorted && header->sortIndicatorOrder() == Qt::DescendingOrder);
+        clear->setEnabled(header->sortIndicatorSection() >= 0);
+        menu.addSeparator();
+        QAction *remove = menu.addAction(TextRemoveColumn.text(), this, [header, column] { header->setSectionHidden(column, true); });
+        remove->setEnabled(visibleColumns().size() > 1); // the last column stays
+    }
+    QMenu *chooser = menu.addMenu(TextFieldChooser.text());
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        QAction *a = chooser->addAction(m_model->headerData(c, Qt::Horizontal).toString());
+        a->setCheckable(true);
+        a->setChecked(!header->isSectionHidden(c));
+        connect(a, &QAction::toggled, this, [this, header, c](bool on) {
+            if (on || visibleColumns().size() > 1)
+                header->setSectionHidden(c, !on);
+        });
+    }
+    menu.addSeparator();
+    if (column >= 0)
+        menu.addAction(TextBestFit.text(), this, [this, column] { Grid->resizeColumnToContents(column); });
+    menu.addAction(TextBestFitAll.text(), this, [this] { Grid->resizeColumnsToContents(); });
+    menu.exec(header->mapToGlobal(pos));
+}
+
+// --- 退出 and 查询 -------------------------------------------------------------------------------
+
+void QueryWindow::TBCloseClick()
+{
+    close();
+}
+
+void QueryWindow::TBQueryClick()
+{
+    if (!AdvanceFilterDialogForm)
+        AdvanceFilterDialogForm = new TAdvanceFilterDialogForm(this);
+    // The dialog lives for this one click, whatever happens in it.
+    struct Free
+    {
+        ~Free()
+        {
+            delete AdvanceFilterDialogForm;
+            AdvanceFilterDialogForm = nullptr;
+        }
+    } freeDialog;
+    AdvanceFilterDialogForm->setQueryKind(m_model->kind());
+    if (AdvanceFilterDialogForm->exec() != QDialog::Accepted)
+        return; // the grid, its filter and the toolbar stay as they were
+    const FilterNode filter = AdvanceFilterDialogForm->filter();
+    runQuery(filter);
+}
+
+void QueryWindow::runQuery(const FilterNode &filter, const QDate &today)
+{
+    m_model->setScope(CurrentTaxNo, m_templateCode);
+    m_model->setFilter(filter, today);
+    Grid->clearSelection();
+    Grid->setCurrentIndex({});
+    try {
+        m_model->select();
+    } catch (const FilterError &e) {
+        setToolStates();
+        MsgBox(e.message(), MsgError);
+        Abort();
+    } catch (...) {
+        setToolStates();
+        throw; // shown once as the database's error
+    }
+    setToolStates();
+}
+
+bool QueryWindow::mayDelete() const
+{
+    return UserStatus == 0 || UserStatus == 3;
+}
+
+void QueryWindow::setToolStates()
+{
+    const bool rows = m_model->rowCount() > 0;
+    TBDelete->setEnabled(rows && mayDelete());
+    TBPrint->setEnabled(rows);
+    TBExport->setEnabled(rows);
+}
+
+// --- 删除 ---------------------------------------------------------------------------------------
+
+void QueryWindow::TBDeleteClick()
+{
+    if (m_model->rowCount() == 0 || !Grid->currentIndex().isValid()) {
+        MsgBox(SCnMsgNoDataCanDel, MsgWarning);
+        Abort();
+    }
+    if (!mayDelete())
+        Abort(); // the button is disabled for this level; a key or a stray call changes nothing
+    if (!AskYesNo(SCnMsgDelconfirm))
+        Abort();
+    const QList<qint64> ids = m_model->rowIds(selectedRows());
+    if (ids.isEmpty())
+        return;
+    const QList<qint64> missing = m_model->deleteRows(ids);
+    if (!missing.isEmpty()) {
+        // Nothing was deleted: show what the table holds now, then say why.
+        m_model->refresh();
+        MsgBox(fillMessage(SCnQueryMsgDelRowsMissing, {QString::number(missing.size())}), MsgWarning);
+        Abort();
+    }
+    if (m_model->rowCount() > 0 && !Grid->currentIndex().isValid())
+        moveTo(0);
+}
+
+// --- 导出 ---------------------------------------------------------------------------------------
+
+void QueryWindow::TBExportClick()
+{
+    const QString filter = GridExport::fileFilter();
+    QString name;
+    if (fileChooser())
+        name = fileChooser()(this, filter);
+    else
+        name = QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+    if (name.isEmpty())
+        return;
+    exportTo(GridExport::withXlsxExtension(name));
+}
+
+void QueryWindow::exportTo(const QString &fileName)
+{
+    try {
+        GridExport::exportToXlsx(*m_model, visibleColumns(), fileName);
+    } catch (const ExportError &e) {
+        MsgBox(e.message(), MsgError);
+        Abort();
+    }
+}
+
+// --- 打印 ---------------------------------------------------------------------------------------
+
+void QueryWindow::GridDblClick(const QModelIndex &index)
+{
+    // Only a row's cell: the header and the empty area below the rows print nothing, and
+    // neither does a double-click while 打印 is disabled.
+    if (!index.isValid() || !TBPrint->isEnabled())
+        return;
+    TBPrintClick();
+}
+
+namespace {
+
+// A row that reached no printer, with the reason to show.
+struct PrintFailed
+{
+    QString reason;
+};
+
+} // namespace
+
+bool QueryWindow::printDirect(bool isGrid, int *printed)
+{
+    const StoredPrintSettings stored = ReadPrintSettings(CurrentReportName);
+    const QString printer = stored.printerName.trimmed();
+    if (printer != ReportPrinting::DefaultPrinterName && printer != m_checkedPrinter) {
+        bool installed = false;
+        try {
+            printServices().listPrinters([&](const QString &name) {
+                if (name.trimmed() == printer)
+                    installed = true;
+            });
+        } catch (const std::exception &) {
+            // A list that cannot be read finds nothing: ask rather than guess.
+        }
+        if (!installed) {
+            // Bank forms never go to whatever printer happens to be the default one.
+            if (!AskYesNo(fillMessage(SCnQueryMsgPrinterMissing, {CurrentReportName, printer})))
+                return false;
+            TprintFrm setup(this);
+            setup.IsGridReport = isGrid;
+            if (setup.exec() != QDialog::Accepted)
+                return false;
+            ++*printed; // printed by the dialog, which stored the printer for the rows to come
+            m_checkedPrinter.clear();
+            return true;
+        }
+        m_checkedPrinter = printer;
+    }
+    const QString error = PrintWithStoredSettings(isGrid);
+    if (!error.isEmpty())
+        throw PrintFailed{error};
+    ++*printed;
+    return true;
+}
+
+void QueryWindow::TBPrintClick()
+{
+    if (m_model->rowCount() == 0 || !Grid->currentIndex().isValid()) {
+        MsgBox(SCnMsgNoDataCanPrint, MsgWarning);
+        Abort();
+    }
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    const bool single = rows.size() == 1;
+    int printed = 0;
+    m_checkedPrinter.clear();
+    for (int row : rows) {
+        QString failure;
+        bool gaveUp = false;
+        try {
+            const QVariantMap record = m_model->record(m_model->rowId(row));
+            if (record.isEmpty())
+                throw PrintFailed{SCnQueryMsgRowGone};
+            // Loaded afresh for every row: nothing set for one row carries over to the next.
+            bool isGrid = false;
+            DataM->LoadReportTemplate(m_templateCode, CurrentReportName, isGrid);
+            m_spec.reprint(*DataM->engineFor(isGrid), isGrid, record, *this);
+            if (single) {
+                ShowPrintSetup(this, isGrid);
+                return;
+            }
+            gaveUp = !printDirect(isGrid, &printed);
+        } catch (const SilentAbort &) {
+            // The template's or a view's message has been shown; say how far the print got.
+            if (!single && printed > 0)
+                MsgBox(fillMessage(SCnQueryMsgPrintedBefore, {QString::number(printed)}), MsgInformation);
+            throw;
+        } catch (const PrintFailed &e) {
+            failure = e.reason;
+        } catch (const DbError &e) {
+            failure = e.message();
+        }
+        if (!failure.isEmpty()) {
+            QString text = fillMessage(SCnQueryMsgRowNotPrinted, {QString::number(Indicator->rowNumber(row)), failure});
+            if (!single)
+                text += QStringLiteral("\r\n") + fillMessage(SCnQueryMsgPrintedBefore, {QString::number(printed)});
+            MsgBox(text, MsgError);
+            Abort();
+        }
+        if (gaveUp) {
+            MsgBox(fillMessage(SCnQueryMsgPrintedBefore, {QString::number(printed)}), MsgInformation);
+            Abort();
+        }
+    }
+}

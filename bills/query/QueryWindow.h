@@ -1,0 +1,150 @@
+// The query window that every bill kind shares: the stored bills of one kind for the logged-in
+// company and the window's template, narrowed by the filter dialog, in a read-only grid with row
+// numbers and the amount's sum; 删除 (one transaction), 打印 (one row through the print set-up,
+// several straight to the stored printer and offsets) and 导出 (.xlsx). A kind brings only its
+// description and the function that sets its report variables from a stored row.
+#pragma once
+
+#include "bills/query/FilterTree.h"
+
+#include <QTableView>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+
+class DbConnection;
+class QAction;
+class QLabel;
+class QToolBar;
+class QToolButton;
+class QueryModel;
+class ReportEngine;
+class RowNumberHeader;
+class QueryFooter;
+class QueryWindow;
+
+// Sets the report variables and view rules of one stored row (every field by name, hidden ones
+// too, as program values) on the engine that holds the freshly loaded template. A failing view
+// rule shows its message and ends the action.
+using ReprintFunction = std::function<void(ReportEngine &engine, bool isGrid, const QVariantMap &row,
+                                           const QueryWindow &window)>;
+
+struct QueryWindowSpec
+{
+    const QueryKind *kind = nullptr; // table, fields, labels, footer sum
+    QString caption;                 // the window's own caption ("支票查询")
+    QString windowName;              // object name; also names the stored grid layout
+    QString viewName;                // the grid's object name ("TVCheck")
+    ReprintFunction reprint;
+};
+
+// The grid: read-only, several rows selectable, "<没有任何记录>" when it holds nothing.
+class QueryGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class QueryWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // Keeps SelectedTemplateCode and SelectedMulCurrency (set by the opener before). Works on
+    // db, or on the data module's connection when it is null.
+    QueryWindow(const QueryWindowSpec &spec, QWidget *parent = nullptr, DbConnection *db = nullptr);
+    ~QueryWindow() override;
+
+    QString templateCode() const { return m_templateCode; }
+    bool isMultiCurrency() const { return m_mulCurrency; }
+    QueryModel *model() const { return m_model; }
+    const QueryWindowSpec &spec() const { return m_spec; }
+
+    QToolBar *toolBar;
+    QAction *TBClose;
+    QAction *TBQuery;
+    QAction *TBDelete;
+    QAction *TBPrint;
+    QAction *TBExport;
+    QueryGrid *Grid;
+    RowNumberHeader *Indicator;
+    QueryFooter *Footer;           // null when the kind sums nothing
+    QList<QToolButton *> Navigator; // first, prior page, prior, next, next page, last, refresh
+
+    // The handlers; each may end the current user action (Abort). The toolbar runs them as
+    // user actions, tests through the actions or runUserAction.
+    void TBCloseClick();
+    void TBQueryClick();
+    void TBDeleteClick();
+    void TBPrintClick();
+    void TBExportClick();
+    // A double-click on a row of the grid: prints only as 打印 would, and only while 打印 is enabled.
+    void GridDblClick(const QModelIndex &index);
+
+    // The query with a filter as the dialog gives it (what 查询 runs after 确定). Dates relative to
+    // today use `today` (invalid: the day of the query). An unusable filter is shown and ends it.
+    void runQuery(const FilterNode &filter, const QDate &today = QDate());
+    // Writes the grid (visible columns in their shown order, every row) to an .xlsx file.
+    void exportTo(const QString &fileName);
+
+    // The model rows the user has selected, top-most first; the current row when none is.
+    QList<int> selectedRows() const;
+    // The grid's visible columns (model columns) in their shown order.
+    QList<int> visibleColumns() const;
+    // Keys for the stored layout: the field name of each model column.
+    QStringList columnKeys() const;
+
+    // The save dialog of 导出 (tests put their own in its place); empty: cancelled.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &filter)>;
+    static void setFileChooser(FileChooser chooser);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void fitColumns();
+    void buildNavigator(QWidget *bar);
+    void moveTo(int row);
+    void setToolStates();
+    void headerMenu(const QPoint &pos);
+    bool mayDelete() const;
+    // Prints one row without a dialog on the stored printer; false when the user gave up
+    // (the printer no longer exists and the print set-up was declined).
+    bool printDirect(bool isGrid, int *printed);
+
+    QueryWindowSpec m_spec;
+    DbConnection *m_db;
+    QueryModel *m_model;
+    QString m_templateCode;
+    bool m_mulCurrency = false;
+    bool m_layoutApplied = false;
+    bool m_columnsFitted = false; // a stored layout, or fitted to the first rows
+    QString m_checkedPrinter; // the stored printer found installed during this print
+};
+
+// The footer row under the grid: "合计" in the indicator's cell and the sum under its column.
+class QueryFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    QueryFooter(QTableView *grid, QueryModel *model, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QString sumText() const; // as shown: two decimals
+    // Where the sum is drawn, in the footer's coordinates (empty when its column is hidden).
+    QRect sumRect() const;
+    QRect indicatorRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTableView *m_grid;
+    QueryModel *m_model;
+};

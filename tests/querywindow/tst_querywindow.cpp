@@ -1,0 +1,808 @@
+// The query window on cheques: the scope a filter cannot leave, the toolbar by rights and rows,
+// 删除 (rights, question, all or nothing, a vanished row reported), 打印 (one row through the
+// print set-up, several straight to the stored printer and offsets, a missing printer, a row
+// that cannot be printed), the reprinted cheque against its entry print, the double-click
+// rules, export of the columns shown, and a picture of the window.
+#include "bills/entry/BankCheckInputUnit.h"
+#include "bills/entry/InputQYBMUnit.h"
+#include "bills/print/PrintUnit.h"
+#include "bills/query/AdvanceFilterDialogUnit.h"
+#include "bills/query/BankCheckQueryUnit.h"
+#include "bills/query/QueryModel.h"
+#include "data/DataMUnit.h"
+#include "data/MessageTable.h"
+#include "data/Settings.h"
+#include "data/UserAction.h"
+#include "libs/platform/IniFile.h"
+#include "libs/report/ReportEngine.h"
+#include "ui/RowNumberHeader.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+
+const QDate Today(2024, 3, 15);
+const QString TaxNo = QStringLiteral("440300123456789");
+const QString OwnBank = QStringLiteral("中国工商银行深圳福田支行");
+const QString OwnAccount = QStringLiteral("4000021109200123456");
+const QString OwnBankNum = QStringLiteral("102584002110");
+const QString ChequeTemplate = QStringLiteral("通用支票"); // the name of template 001
+
+// Records each print (in order) instead of printing, or passes it on to the spooler.
+class RecordingPrints : public PrintServices
+{
+public:
+    explicit RecordingPrints(bool spool = false) : m_spool(spool) {}
+    void listPrinters(const std::function<void(const QString &)> &add) override
+    {
+        if (m_spool)
+            PrintServices::listPrinters(add);
+        else
+            for (const QString &p : printers)
+                add(p);
+    }
+    bool print(ReportEngine &engine, const PreparedReport *prepared, QString *error) override
+    {
+        if (failAt == int(payees.size()) + 1) {
+            *error = QStringLiteral("打印机脱机");
+            failAt = 0;
+            return false;
+        }
+        Print p;
+        p.printer = engine.printerName();
+        p.left = engine.printOffsetLeft();
+        p.top = engine.printOffsetTop();
+        p.payee = engine.value(QStringLiteral("skr")).value_or(ReportValue()).toText();
+        if (m_spool) {
+            if (!PrintServices::print(engine, prepared, error))
+                return false;
+            p.job = engine.lastJobId();
+        } else {
+            auto pages = prepared ? std::optional<PreparedReport>(*prepared) : engine.prepare(error);
+            if (!pages)
+                return false;
+        }
+        payees << p.payee;
+        prints << p;
+        return true;
+    }
+    struct Print
+    {
+        QString printer, payee, job;
+        int left = 0, top = 0;
+    };
+    QStringList printers{QStringLiteral("Queue")};
+    QStringList payees;
+    QList<Print> prints;
+    int failAt = 0; // the print (counted from 1) that fails once
+
+private:
+    bool m_spool;
+};
+
+// Answers modal dialogs of a kind as they come up, one answer each, while a user action runs.
+template <typename Dialog>
+class ModalAnswers
+{
+public:
+    explicit ModalAnswers(QList<std::function<void(Dialog *)>> answers) : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto tops = QApplication::topLevelWidgets();
+            for (QWidget *w : tops) {
+                auto *d = qobject_cast<Dialog *>(w);
+                if (!d || !d->isVisible() || m_done.contains(d) || m_answers.isEmpty())
+                    continue;
+                m_done << d;
+                ++shown;
+                m_answers.takeFirst()(d);
+            }
+        });
+        m_timer.start();
+    }
+    int shown = 0;
+
+private:
+    QList<std::function<void(Dialog *)>> m_answers;
+    QList<QPointer<Dialog>> m_done;
+    QTimer m_timer;
+};
+
+QString preparedText(const PreparedReport &report)
+{
+    QStringList texts;
+    for (const PreparedPage &page : report.pages)
+        for (const PreparedItem &item : page.items)
+            if (item.kind == PreparedItem::Kind::Text && item.printable)
+                texts << item.text;
+    return texts.join(u'|');
+}
+
+struct Row
+{
+    QString payee;
+    const char *money;
+    QString taxNo = TaxNo;
+    QString templateCode = QStringLiteral("001");
+    int way = 0;
+};
+
+} // namespace
+
+class TestQueryWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void scopeCannotBeEscaped();
+    void toolbarByRightsAndRows_data();
+    void toolbarByRightsAndRows();
+    void queryCancelledChangesNothing();
+    void deleteAsksAndRemovesTheSelection();
+    void deleteIsAllOrNothing();
+    void deleteBeforeAnyQueryAndWithoutRights();
+    void reprintOneRowThroughTheDialog();
+    void reprintedChequeEqualsItsEntryPrint_data();
+    void reprintedChequeEqualsItsEntryPrint();
+    void severalRowsGoStraightToTheStoredPrinter();
+    void severalRowsStopAtARowThatCannotPrint_data();
+    void severalRowsStopAtARowThatCannotPrint();
+    void missingStoredPrinterAsks();
+    void severalRowsToThePdfQueue();
+    void doubleClickRules();
+    void exportWritesTheColumnsShown();
+    void newUserRoad();
+    void screenshot();
+
+private:
+    TBankCheckQueryFrm *open();
+    qint64 add(const Row &r);
+    void query(const FilterNode &filter = FilterNode::group(FilterGroupOp::And));
+    void select(const QList<int> &rows);
+    int chequeRows();
+    QStringList shownPayees();
+    void storePrintSettings(const QString &printer, int left, int top);
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TDataM> dm;
+    QPointer<TBankCheckQueryFrm> window;
+    QPointer<TBankCheckInputFrm> entry;
+    RecordingPrints *prints = nullptr;
+};
+
+void TestQueryWindow::init()
+{
+    env = std::make_unique<TestEnvironment>();
+    folder = std::make_unique<ProgramFolder>();
+    dm = std::make_unique<TDataM>(folder->path());
+    DataM = dm.get();
+    QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
+    dm->ConnData->execute(QStringLiteral("delete from bank_check"));
+    CurrentTaxNo = TaxNo;
+    CurrentCompanyName = QStringLiteral("示例贸易有限公司");
+    BankAccountList.clear();
+    BankAccountList.add(OwnBank, OwnAccount);
+    UserStatus = 0;
+    SelectedTemplateCode = QStringLiteral("001");
+    SelectedBankCode.clear();
+    SelectedMulCurrency = true;
+    EntryWindow::setClock([] { return Today; });
+    auto recording = std::make_unique<RecordingPrints>();
+    prints = recording.get();
+    setPrintServices(std::move(recording));
+}
+
+void TestQueryWindow::cleanup()
+{
+    delete window.data();
+    delete entry.data();
+    QueryWindow::setFileChooser({});
+    setPrintServices(std::make_unique<PrintServices>());
+    EntryWindow::setClock({});
+    dm.reset();
+    folder.reset();
+}
+
+TBankCheckQueryFrm *TestQueryWindow::open()
+{
+    window = new TBankCheckQueryFrm();
+    window->resize(1000, 420);
+    window->show();
+    return window;
+}
+
+qint64 TestQueryWindow::add(const Row &r)
+{
+    dm->ConnData->execute(
+        QStringLiteral("insert into bank_check (TaxNo, TemplateCode, Payee, PayeeShortName, PayerBank, PayerAccount, "
+                       "MoneyT, Use, Notes, MakeDate, CurrencyStyle, DatePrint, CounterfoilPrint, PayerBankPrintWay, CheckSKR) "
+                       "values (:a, :b, :c, :d, :e, :f, :g, '货款', '附言', '2024-03-10 00:00:00', '￥', 1, 1, :h, 1)"),
+        {{QStringLiteral("a"), r.taxNo}, {QStringLiteral("b"), r.templateCode}, {QStringLiteral("c"), r.payee},
+         {QStringLiteral("d"), r.payee.left(4)}, {QStringLiteral("e"), OwnBank}, {QStringLiteral("f"), OwnAccount},
+         {QStringLiteral("g"), Money::parse(QString::fromLatin1(r.money))->units()}, {QStringLiteral("h"), r.way}});
+    return dm->ConnData->select(QStringLiteral("select last_insert_rowid()")).value(0).value(0).toLongLong();
+}
+
+void TestQueryWindow::query(const FilterNode &filter)
+{
+    QVERIFY(runUserAction([&] { window->runQuery(filter, Today); }));
+}
+
+void TestQueryWindow::select(const QList<int> &rows)
+{
+    QItemSelectionModel *s = window->Grid->selectionModel();
+    s->clear();
+    for (int r : rows)
+        s->select(window->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    s->setCurrentIndex(window->model()->index(rows.value(0), 0), QItemSelectionModel::NoUpdate);
+}
+
+int TestQueryWindow::chequeRows()
+{
+    return dm->ConnData->select(QStringLiteral("select count(*) from bank_check")).first().value(0).toInt();
+}
+
+QStringList TestQueryWindow::shownPayees()
+{
+    QStringList payees;
+    const int column = window->model()->columnOf(QStringLiteral("Payee"));
+    for (int r = 0; r < window->model()->rowCount(); ++r)
+        payees << window->model()->index(r, column).data().toString();
+    return payees;
+}
+
+void TestQueryWindow::storePrintSettings(const QString &printer, int left, int top)
+{
+    IniWriteString(PrintCfgFile(), ChequeTemplate, QStringLiteral("PrinterName"), printer);
+    IniWriteString(PrintCfgFile(), ChequeTemplate, QStringLiteral("mmPrintOffsetLeft"), QString::number(left));
+    IniWriteString(PrintCfgFile(), ChequeTemplate, QStringLiteral("mmPrintOffsetTop"), QString::number(top));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestQueryWindow::scopeCannotBeEscaped()
+{
+    add({QStringLiteral("甲"), "10"});
+    add({QStringLiteral("乙"), "20"});
+    add({QStringLiteral("丙"), "30", QStringLiteral("999999999999999")}); // another company
+    add({QStringLiteral("丁"), "40", TaxNo, QStringLiteral("002")});      // another template
+    open();
+    // A top-level OR that on its own would take every row of the table.
+    query(FilterNode::group(FilterGroupOp::Or, {FilterNode::when(QStringLiteral("Payee"), FilterOp::Equal, {QStringLiteral("甲")}),
+                                                FilterNode::when(QStringLiteral("Payee"), FilterOp::NotBlank)}));
+    QStringList shown = shownPayees();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("30.00"));
+}
+
+void TestQueryWindow::toolbarByRightsAndRows_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("withRows");
+    QTest::addColumn<bool>("del");
+    QTest::addColumn<bool>("printExport");
+    QTest::newRow("edit, rows") << 0 << true << true << true;
+    QTest::newRow("browse, rows") << 1 << true << false << true;
+    QTest::newRow("no rights, rows") << 2 << true << false << true;
+    QTest::newRow("administrator, rows") << 3 << true << true << true;
+    QTest::newRow("administrator, no rows") << 3 << false << false << false;
+    QTest::newRow("browse, no rows") << 1 << false << false << false;
+}
+
+void TestQueryWindow::toolbarByRightsAndRows()
+{
+    QFETCH(int, level);
+    QFETCH(bool, withRows);
+    QFETCH(bool, del);
+    QFETCH(bool, printExport);
+    UserStatus = level;
+    if (withRows)
+        add({QStringLiteral("甲"), "10"});
+    open();
+    // Every item is enabled until the first query.
+    for (QAction *a : {window->TBClose, window->TBQuery, window->TBDelete, window->TBPrint, window->TBExport})
+        QVERIFY(a->isEnabled());
+    // The query through the dialog, as the user runs it.
+    ModalAnswers<TAdvanceFilterDialogForm> ok({[](TAdvanceFilterDialogForm *d) { d->btnOK->click(); }});
+    window->TBQuery->trigger();
+    QCOMPARE(ok.shown, 1);
+    QVERIFY(!AdvanceFilterDialogForm); // freed after the query
+    QCOMPARE(window->model()->rowCount(), withRows ? 1 : 0);
+    QCOMPARE(window->TBDelete->isEnabled(), del);
+    QCOMPARE(window->TBPrint->isEnabled(), printExport);
+    QCOMPARE(window->TBExport->isEnabled(), printExport);
+    QVERIFY(window->TBQuery->isEnabled());
+}
+
+void TestQueryWindow::queryCancelledChangesNothing()
+{
+    add({QStringLiteral("甲"), "10"});
+    add({QStringLiteral("乙"), "20"});
+    open();
+    query(FilterNode::group(FilterGroupOp::And, {FilterNode::when(QStringLiteral("Payee"), FilterOp::Equal, {QStringLiteral("乙")})}));
+    QCOMPARE(shownPayees(), QStringList{QStringLiteral("乙")});
+    window->TBPrint->setEnabled(false); // a state the cancelled query must leave alone
+    ModalAnswers<TAdvanceFilterDialogForm> cancel({[](TAdvanceFilterDialogForm *d) { d->btnCancel->click(); }});
+    window->TBQuery->trigger();
+    QCOMPARE(cancel.shown, 1);
+    QVERIFY(!AdvanceFilterDialogForm);
+    QCOMPARE(shownPayees(), QStringList{QStringLiteral("乙")});
+    QVERIFY(!window->TBPrint->isEnabled());
+}
+
+void TestQueryWindow::deleteAsksAndRemovesTheSelection()
+{
+    for (const char *p : {"一", "二", "三", "四"})
+        add({QString::fromUtf8(p), "10"});
+    open();
+    query();
+    select({1, 3});
+    env->messages->answers = {false};
+    window->TBDelete->trigger();
+    QCOMPARE(env->messages->asked, QStringList{SCnMsgDelconfirm});
+    QCOMPARE(chequeRows(), 4);
+
+    env->messages->answers = {true};
+    window->TBDelete->trigger();
+    QCOMPARE(chequeRows(), 2);
+    QCOMPARE(shownPayees(), (QStringList{QStringLiteral("一"), QStringLiteral("三")}));
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("20.00"));
+    QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestQueryWindow::deleteIsAllOrNothing()
+{
+    QList<qint64> ids;
+    for (const char *p : {"一", "二", "三", "四"})
+        ids << add({QString::fromUtf8(p), "10"});
+    open();
+    query();
+    select({0, 1, 2});
+    // Another window removes one of the selected rows meanwhile.
+    dm->ConnData->execute(QStringLiteral("delete from bank_check where ID=:a"), {{QStringLiteral("a"), ids[1]}});
+    env->messages->answers = {true};
+    window->TBDelete->trigger();
+    QCOMPARE(chequeRows(), 3); // nothing of the selection was deleted
+    QCOMPARE(env->messages->shown.size(), 1);
+    QCOMPARE(env->messages->shown.first().second, int(MsgWarning));
+    QVERIFY(env->messages->shown.first().first.contains(QStringLiteral("有1条已不存在")));
+    // The grid shows what is stored now.
+    QCOMPARE(shownPayees(), (QStringList{QStringLiteral("一"), QStringLiteral("三"), QStringLiteral("四")}));
+}
+
+void TestQueryWindow::deleteBeforeAnyQueryAndWithoutRights()
+{
+    add({QStringLiteral("甲"), "10"});
+    open();
+    window->TBDelete->trigger();
+    QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{SCnMsgNoDataCanDel, int(MsgWarning)}}));
+    QVERIFY(env->messages->asked.isEmpty());
+    window->TBPrint->trigger();
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgNoDataCanPrint, int(MsgWarning)));
+
+    // A browsing user: the button is off, and the Delete key or a direct call changes nothing.
+    UserStatus = 1;
+    env->messages->shown.clear();
+    query();
+    QVERIFY(!window->TBDelete->isEnabled());
+    env->messages->answers = {true};
+    QTest::keyClick(window->Grid, Qt::Key_Delete);
+    QVERIFY(!runUserAction([this] { window->TBDeleteClick(); }));
+    QVERIFY(env->messages->asked.isEmpty());
+    QCOMPARE(chequeRows(), 1);
+}
+
+void TestQueryWindow::reprintOneRowThroughTheDialog()
+{
+    add({QStringLiteral("甲"), "10"});
+    add({QStringLiteral("深圳市某某科技有限公司"), "1234.56", TaxNo, QStringLiteral("001"), 1});
+    open();
+    query();
+    select({1});
+    ModalAnswers<TprintFrm> printIt({[](TprintFrm *d) {
+        d->OffsetTopEdit->setText(QStringLiteral("0.50"));
+        d->JvBitBtn1->click();
+    }});
+    window->TBPrint->trigger();
+    QCOMPARE(printIt.shown, 1);
+    QCOMPARE(prints->payees, QStringList{QStringLiteral("深圳市某某科技有限公司")});
+    QCOMPARE(prints->prints.first().top, 5000);
+    QCOMPARE(CurrentReportName, ChequeTemplate);
+    // PayerBankPrintWay 1: the account without the bank.
+    ReportEngine &e = *dm->RMReport1;
+    QCOMPARE(e.value(QStringLiteral("fkh"))->toText(), QString());
+    QCOMPARE(e.value(QStringLiteral("zhanghao"))->toText(), OwnAccount);
+    QCOMPARE(e.value(QStringLiteral("BankNum"))->toText(), OwnBankNum);
+    QCOMPARE(e.value(QStringLiteral("Money"))->toText(), QStringLiteral("1234.56"));
+}
+
+void TestQueryWindow::reprintedChequeEqualsItsEntryPrint_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("date");
+    QTest::addColumn<bool>("stub");
+    QTest::addColumn<bool>("payee");
+    QTest::newRow("everything printed") << 0 << true << true << true;
+    QTest::newRow("account only, no date") << 1 << false << true << true;
+    QTest::newRow("neither, no stub, no payee") << 2 << true << false << false;
+}
+
+void TestQueryWindow::reprintedChequeEqualsItsEntryPrint()
+{
+    QFETCH(int, way);
+    QFETCH(bool, date);
+    QFETCH(bool, stub);
+    QFETCH(bool, payee);
+
+    // A cheque filled in, saved and printed from the entry window.
+    entry = new TBankCheckInputFrm();
+    entry->resize(1100, 640);
+    entry->show();
+    entry->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(entry));
+    entry->checkbank->setItemIndex(way);
+    entry->CheckDate->setChecked(date);
+    entry->CheckCG->setChecked(stub);
+    entry->CheckSKR->setChecked(payee);
+    entry->Datecheck->setDate(Today.addDays(-3));
+    entry->skrEdit->setText(QStringLiteral("深圳市某某科技有限公司"));
+    entry->cgskr->setText(QStringLiteral("某某科技"));
+    entry->CNMoneyEdit->setFocus();
+    QTest::keyClicks(entry->CNMoneyEdit, QStringLiteral("98765.43"));
+    entry->CNMoneyEdit->commit();
+    entry->useing->setEditText(QStringLiteral("货款"));
+    entry->Memo1->setPlainText(QStringLiteral("三月份货款"));
+    env->messages->answers = {true}; // save before printing
+    ModalAnswers<TInputQYBMFrm> code({[](TInputQYBMFrm *d) { d->QYBMEdit->setText(QStringLiteral("K1")); d->BTOk->click(); }});
+    ModalAnswers<TprintFrm> printEntry({[](TprintFrm *d) { d->JvBitBtn1->click(); }});
+    entry->TBPrint->trigger();
+    QCOMPARE(printEntry.shown, 1);
+    QCOMPARE(chequeRows(), 1);
+    QCOMPARE(prints->prints.size(), 1);
+    const QStringList names{"date", "Money", "skr", "Lskr", "BankNum", "fkh", "zhanghao", "yongtu", "notes",
+                            "CurrencySymbol", "CurrencyName"};
+    auto variables = [&] {
+        QStringList values;
+        for (const QString &n : names) {
+            const auto v = dm->RMReport1->value(n);
+            values << n + u'=' + (v ? v->toText() + u'/' + QString::number(int(v->type())) : QStringLiteral("<unset>"));
+        }
+        return values;
+    };
+    auto printedText = [&] {
+        QString error;
+        const auto pages = dm->RMReport1->prepare(&error);
+        return pages ? preparedText(*pages) : error;
+    };
+    const QStringList entryVariables = variables();
+    const QString entryText = printedText();
+    delete entry.data();
+
+    // The same cheque printed again from the query window.
+    open();
+    query();
+    QCOMPARE(window->model()->rowCount(), 1);
+    select({0});
+    ModalAnswers<TprintFrm> printAgain({[](TprintFrm *d) { d->JvBitBtn1->click(); }});
+    window->TBPrint->trigger();
+    QCOMPARE(printAgain.shown, 1);
+    QCOMPARE(prints->prints.size(), 2);
+    QCOMPARE(variables(), entryVariables);
+    QCOMPARE(printedText(), entryText);
+}
+
+void TestQueryWindow::severalRowsGoStraightToTheStoredPrinter()
+{
+    for (const char *p : {"一", "二", "三", "四"})
+        add({QString::fromUtf8(p), "10"});
+    storePrintSettings(QStringLiteral("Queue"), 1200, -800);
+    open();
+    query();
+    select({3, 0, 2}); // selected in any order, printed top-most first
+    ModalAnswers<TprintFrm> none({});
+    window->TBPrint->trigger();
+    QCOMPARE(none.shown, 0);
+    QCOMPARE(prints->payees, (QStringList{QStringLiteral("一"), QStringLiteral("三"), QStringLiteral("四")}));
+    for (const auto &p : prints->prints) {
+        QCOMPARE(p.printer, QStringLiteral("Queue"));
+        QCOMPARE(p.left, 1200);
+        QCOMPARE(p.top, -800);
+    }
+    QVERIFY(env->messages->shown.isEmpty());
+    QVERIFY(env->messages->asked.isEmpty());
+}
+
+void TestQueryWindow::severalRowsStopAtARowThatCannotPrint_data()
+{
+    QTest::addColumn<bool>("rowGone");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("row deleted meanwhile") << true << QStringLiteral("该数据已不存在");
+    QTest::newRow("printer refuses") << false << QStringLiteral("打印机脱机");
+}
+
+void TestQueryWindow::severalRowsStopAtARowThatCannotPrint()
+{
+    QFETCH(bool, rowGone);
+    QFETCH(QString, reason);
+    QList<qint64> ids;
+    for (const char *p : {"一", "二", "三"})
+        ids << add({QString::fromUtf8(p), "10"});
+    open();
+    query();
+    select({0, 1, 2});
+    if (rowGone)
+        dm->ConnData->execute(QStringLiteral("delete from bank_check where ID=:a"), {{QStringLiteral("a"), ids[1]}});
+    else
+        prints->failAt = 2;
+    window->TBPrint->trigger();
+    QCOMPARE(prints->payees, QStringList{QStringLiteral("一")});
+    QCOMPARE(env->messages->shown.size(), 1);
+    const auto &shown = env->messages->shown.first();
+    QCOMPARE(shown.second, int(MsgError));
+    QVERIFY2(shown.first.startsWith(QStringLiteral("第2行未能打印：") + reason), qPrintable(shown.first));
+    QVERIFY2(shown.first.contains(QStringLiteral("已打印1张")), qPrintable(shown.first));
+}
+
+void TestQueryWindow::missingStoredPrinterAsks()
+{
+    for (const char *p : {"一", "二", "三"})
+        add({QString::fromUtf8(p), "10"});
+    storePrintSettings(QStringLiteral("Gone"), 0, 0);
+    open();
+    query();
+
+    // No: nothing is printed, on no printer.
+    select({0, 1, 2});
+    env->messages->answers = {false};
+    window->TBPrint->trigger();
+    QCOMPARE(env->messages->asked.size(), 1);
+    QVERIFY(env->messages->asked.first().contains(QStringLiteral("“Gone”")));
+    QVERIFY(prints->payees.isEmpty());
+    QVERIFY(env->messages->shown.last().first.contains(QStringLiteral("已打印0张")));
+
+    // Yes: the print set-up for the first row, then the rest on the printer chosen there.
+    env->messages->answers = {true};
+    ModalAnswers<TprintFrm> setup({[](TprintFrm *d) {
+        d->PrinterNameBox->setCurrentText(QStringLiteral("Queue"));
+        d->JvBitBtn1->click();
+    }});
+    window->TBPrint->trigger();
+    QCOMPARE(setup.shown, 1);
+    QCOMPARE(prints->payees, (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}));
+    for (const auto &p : prints->prints)
+        QCOMPARE(p.printer, QStringLiteral("Queue"));
+    QCOMPARE(ReadPrintSettings(ChequeTemplate).printerName, QStringLiteral("Queue"));
+}
+
+void TestQueryWindow::severalRowsToThePdfQueue()
+{
+    const QString queue = qEnvironmentVariable("TALLYFERN_TEST_PRINTER");
+    if (queue.isEmpty())
+        QSKIP("TALLYFERN_TEST_PRINTER is not set (scripts/start-cups.sh sets up the PDF queue)");
+    auto spooling = std::make_unique<RecordingPrints>(true);
+    prints = spooling.get();
+    setPrintServices(std::move(spooling));
+
+    const QStringList payees{QStringLiteral("深圳市甲乙科技有限公司"), QStringLiteral("广州市丙丁贸易有限公司"),
+                             QStringLiteral("东莞市戊己实业有限公司")};
+    for (const QString &p : payees)
+        add({p, "321.09"});
+    storePrintSettings(queue, 2500, 1500);
+    open();
+    query();
+    select({0, 1, 2});
+    window->TBPrint->trigger();
+    for (const auto &m : env->messages->shown)
+        QVERIFY2(m.second != MsgError, qPrintable(m.first));
+    QCOMPARE(prints->payees, payees);
+    for (const auto &p : prints->prints) {
+        QVERIFY2(p.job.startsWith(queue + u'-'), qPrintable(p.job));
+        QCOMPARE(p.left, 2500);
+        QCOMPARE(p.top, 1500);
+    }
+
+    // Each document the queue took reads as its cheque.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not available");
+    for (int i = 0; i < prints->prints.size(); ++i) {
+        const QString number = prints->prints[i].job.section(u'-', -1);
+        const QString spooled = QStringLiteral("/var/spool/cups/d%1-001").arg(number.toInt(), 5, 10, QChar(u'0'));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(spooled), 10000);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {spooled, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        // Radicals that some CJK fonts map their ideographs to fold back by normalisation.
+        const QString content = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(content.contains(payees[i]), qPrintable(content));
+    }
+}
+
+void TestQueryWindow::doubleClickRules()
+{
+    add({QStringLiteral("甲"), "10"});
+    add({QStringLiteral("乙"), "20"});
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTableView *grid = window->Grid;
+    // The press that a double-click starts with comes first, as from a real mouse.
+    auto doubleClick = [](QWidget *w, QPoint at) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    };
+    const QPoint onRow = grid->visualRect(window->model()->index(1, 2)).center();
+    int dialogs = 0;
+    auto reject = [&dialogs](TprintFrm *d) {
+        ++dialogs;
+        d->JvBitBtn3->click();
+    };
+
+    // A row: printed as 打印 prints one row, through the print set-up.
+    {
+        ModalAnswers<TprintFrm> answer({reject});
+        doubleClick(grid->viewport(), onRow);
+        QCOMPARE(dialogs, 1);
+    }
+    // The header and the empty area below the rows print nothing.
+    {
+        ModalAnswers<TprintFrm> answer({reject});
+        doubleClick(grid->horizontalHeader()->viewport(), QPoint(grid->horizontalHeader()->sectionViewportPosition(2) + 5, 5));
+        doubleClick(grid->viewport(), QPoint(onRow.x(), grid->viewport()->height() - 3));
+        QTest::qWait(30);
+        QCOMPARE(dialogs, 1);
+    }
+    // With 打印 disabled a row's double-click prints nothing either.
+    {
+        window->TBPrint->setEnabled(false);
+        ModalAnswers<TprintFrm> answer({reject});
+        doubleClick(grid->viewport(), onRow);
+        QTest::qWait(30);
+        QCOMPARE(dialogs, 1);
+    }
+    QVERIFY(prints->payees.isEmpty());
+    QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestQueryWindow::exportWritesTheColumnsShown()
+{
+    add({QStringLiteral("甲"), "10"});
+    open();
+    QTemporaryDir dir;
+    QString asked;
+    QueryWindow::setFileChooser([&](QWidget *, const QString &filter) {
+        asked = filter;
+        return dir.filePath(QStringLiteral("支票.xls"));
+    });
+    // Before any query: the empty grid, headers only.
+    window->TBExport->trigger();
+    QCOMPARE(asked, QStringLiteral("Excle文件 (*.xlsx)"));
+    const QString file = dir.filePath(QStringLiteral("支票.xlsx"));
+    QVERIFY(QFile::exists(file));
+    QFile::remove(file);
+
+    query();
+    // The user hides a column through the header menu's field list.
+    window->Grid->horizontalHeader()->setSectionHidden(window->model()->columnOf(QStringLiteral("PayeeShortName")), true);
+    window->TBExport->trigger();
+    QVERIFY(QFile::exists(file));
+    QVERIFY(env->messages->shown.isEmpty());
+
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QProcess p;
+    if (!python.isEmpty())
+        p.start(python, {QStringLiteral("-c"), QStringLiteral("import json,sys,openpyxl\n"
+                                                              "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                              "print(json.dumps([c.value for c in ws[1]]+[c.value for c in ws[2]],ensure_ascii=False,default=str))"),
+                         file});
+    if (python.isEmpty() || !p.waitForFinished(30000) || p.exitCode() != 0)
+        QSKIP("python3-openpyxl is not available to read the file back");
+    const QJsonArray cells = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    QCOMPARE(cells.size(), 18); // nine columns shown, header and row
+    QCOMPARE(cells[0].toString(), QStringLiteral("ID"));
+    QCOMPARE(cells[1].toString(), QStringLiteral("收款人"));
+    QCOMPARE(cells[2].toString(), QStringLiteral("付款人开户行"));
+    QCOMPARE(cells[10].toString(), QStringLiteral("甲"));
+    QCOMPARE(cells[9 + 4].toDouble(), 10.0); // 金额, a number
+}
+
+// Store cheques, query them with a filter saved to a file and loaded again, export them, print
+// two at once, delete one: the road a new user takes through the window.
+void TestQueryWindow::newUserRoad()
+{
+    add({QStringLiteral("深圳市某某科技有限公司"), "1500"});
+    add({QStringLiteral("广州市某某贸易有限公司"), "250.50"});
+    add({QStringLiteral("东莞市某某实业有限公司"), "980"});
+    add({QStringLiteral("佛山市某某陶瓷有限公司"), "60"});
+    storePrintSettings(QStringLiteral("Queue"), 0, 0);
+    open();
+    QTemporaryDir dir;
+    const QString sft = dir.filePath(QStringLiteral("大额.sft"));
+
+    // 查询: amounts of 100 or more, saved to a file before 确定.
+    ModalAnswers<TAdvanceFilterDialogForm> first({[sft](TAdvanceFilterDialogForm *d) {
+        d->cxDBFilterControl->setFilter(FilterNode::group(
+            FilterGroupOp::And, {FilterNode::when(QStringLiteral("MoneyT"), FilterOp::GreaterOrEqual,
+                                                  {QVariant::fromValue(*Money::parse(QStringLiteral("100")))})}));
+        QVERIFY(d->saveFilterFile(sft));
+        d->btnOK->click();
+    }});
+    window->TBQuery->trigger();
+    QCOMPARE(window->model()->rowCount(), 3);
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("2730.50"));
+
+    // The next 查询 starts empty; the file brings the condition back.
+    ModalAnswers<TAdvanceFilterDialogForm> second({[sft](TAdvanceFilterDialogForm *d) {
+        QVERIFY(d->cxDBFilterControl->filter().isEmpty());
+        QVERIFY(d->loadFilterFile(sft));
+        d->btnOK->click();
+    }});
+    window->TBQuery->trigger();
+    QCOMPARE(second.shown, 1);
+    QCOMPARE(window->model()->rowCount(), 3);
+
+    QueryWindow::setFileChooser([&](QWidget *, const QString &) { return dir.filePath(QStringLiteral("支票")); });
+    window->TBExport->trigger();
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("支票.xlsx"))));
+
+    select({0, 2});
+    window->TBPrint->trigger();
+    QCOMPARE(prints->payees, (QStringList{QStringLiteral("深圳市某某科技有限公司"), QStringLiteral("东莞市某某实业有限公司")}));
+
+    select({1});
+    env->messages->answers = {true};
+    window->TBDelete->trigger();
+    QCOMPARE(window->model()->rowCount(), 2);
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("2480.00"));
+    QCOMPARE(chequeRows(), 3);
+    QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestQueryWindow::screenshot()
+{
+    const char *names[] = {"深圳市某某科技有限公司", "广州市某某贸易有限公司", "东莞市某某实业有限公司",
+                           "佛山市某某陶瓷有限公司", "珠海市某某电子有限公司"};
+    const char *amounts[] = {"1234.56", "98765.40", "500", "12000.05", "77.70"};
+    for (int i = 0; i < 5; ++i)
+        add({QString::fromUtf8(names[i]), amounts[i]});
+    open();
+    query();
+    // Sorted by amount, largest first: the numbers follow the shown order.
+    window->Grid->horizontalHeader()->setSortIndicator(window->model()->columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
+    QCOMPARE(shownPayees().first(), QString::fromUtf8(names[1]));
+    QCOMPARE(window->Indicator->rowNumber(0), 1);
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("112577.71"));
+    QVERIFY(!window->Footer->sumRect().isEmpty());
+    // The sum sits under its column.
+    const QHeaderView *header = window->Grid->horizontalHeader();
+    const int column = window->model()->sumColumn();
+    QCOMPARE(window->Footer->mapTo(window, window->Footer->sumRect().topLeft()).x(),
+             header->mapTo(window, QPoint(header->sectionViewportPosition(column), 0)).x());
+    select({1, 3});
+    const QString out = qEnvironmentVariable("TALLYFERN_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        QSKIP("set TALLYFERN_SCREENSHOT_DIR to keep a picture of the window");
+    QVERIFY(window->grab().save(out + QStringLiteral("/cheque-query.png")));
+}
+
+QTEST_MAIN(TestQueryWindow)
+#include "tst_querywindow.moc"
