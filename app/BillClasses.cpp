@@ -1,8 +1,11 @@
 #include "app/BillClasses.h"
+#include "app/SelectPJZLUnit.h"
 #include "bills/entry/BankCheckInputUnit.h"
+#include "bills/entry/BankJZDInputUnit.h"
 #include "bills/query/BankCheckQueryUnit.h"
 #include "data/Globals.h"
 #include "ui/BillRegistry.h"
+#include "ui/TemplateChooser.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,11 +33,21 @@ QStringList BillClassNames()
 
 void RegisterBillClasses()
 {
+    // The cheque window picks a deposit-slip template through the bill chooser, which lives
+    // above the bill windows.
+    setTemplateChooser([](QWidget *owner, const QString &caption, const TemplateRowFilter &filter) {
+        TSelectPJZLFrm chooser(owner);
+        chooser.setWindowTitle(caption);
+        chooser.setRowFilter(filter);
+        return chooser.exec() == QDialog::Accepted;
+    });
     // Each bill window replaces its placeholder here as it is built.
     for (const QString &name : BillClassNames())
         RegisterBillClass(name, [name](QWidget *parent) -> QWidget * { return new TBillPlaceholderFrm(name, parent); });
     RegisterBillClass(QStringLiteral("TBankCheckInputFrm"),
                       [](QWidget *parent) -> QWidget * { return new TBankCheckInputFrm(parent); });
+    RegisterBillClass(QStringLiteral("TBankJZDInputFrm"),
+                      [](QWidget *parent) -> QWidget * { return new TBankJZDInputFrm(parent); });
     RegisterBillClass(QStringLiteral("TBankCheckQueryFrm"),
                       [](QWidget *parent) -> QWidget * { return new TBankCheckQueryFrm(parent); });
 }

@@ -1,5 +1,6 @@
 #include "bills/entry/BankCheckInputUnit.h"
 #include "bills/entry/CurrencyEditUnit.h"
+#include "bills/print/PrintUnit.h"
 #include "data/Capitals.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
@@ -7,7 +8,9 @@
 #include "data/MsgBox.h"
 #include "data/Settings.h"
 #include "data/UserAction.h"
+#include "libs/dataset/DbError.h"
 #include "libs/report/ReportEngine.h"
+#include "ui/TemplateChooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,8 +34,6 @@ const QString ChequeForm = QStringLiteral(":/forms/cheque-entry.svg");
 // The amount box of the cheque: eleven cells, two of them decimals.
 constexpr int AmountCells = 11;
 constexpr int AmountDecimals = 2;
-// Refusal of an amount the amount box cannot hold; %s is the number of integer digits it takes.
-const QString AmountTooLargeMessage = QStringLiteral("金额太大，金额框只能容纳%s位整数！");
 
 const QString UseHistory = QStringLiteral("select Use from bank_check group by Use");
 const QString BillTypeHistory = QStringLiteral("select BillType from bank_jzd where BillType<>'' group by BillType");
@@ -105,9 +106,8 @@ TBankCheckInputFrm::TBankCheckInputFrm(QWidget *parent) : EntryWindow(SCnCheckCa
 
     TBItem1 = addToolItem(QStringLiteral("出票进帐单"), 31);
     TBItem2 = addToolItem(QStringLiteral("入票进帐单"), 32);
-    // The deposit slip made from a cheque comes with the deposit-slip window.
-    TBItem1->setEnabled(false);
-    TBItem2->setEnabled(false);
+    connectAction(TBItem1, &QAction::triggered, this, [this] { TBItem1Click(); });
+    connectAction(TBItem2, &QAction::triggered, this, [this] { TBItem2Click(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -457,7 +457,7 @@ void TBankCheckInputFrm::clearEntry()
     cguseing->clear();
     Memo1->clear();
     mima->clear();
-    m_slipSaved = false;
+    m_slipSaved[0] = m_slipSaved[1] = false;
     fillHistory(useing, UseHistory);
     useing->setEditText(QString());
     fillHistory(PJZLEdit, BillTypeHistory);
@@ -476,11 +476,7 @@ void TBankCheckInputFrm::checkRules()
     }
     if (amount() < Money::fromYuan(1))
         failCheck(SCnMsgJECheck, CNMoneyEdit);
-    const QString symbol = Currency->currencySymbol();
-    if (!amountFitsCells(amount(), AmountCells, AmountDecimals, symbol)) {
-        const int digits = AmountCells - AmountDecimals - (symbol.isEmpty() ? 0 : 1);
-        failCheck(fillMessage(AmountTooLargeMessage, QString::number(digits)), CNMoneyEdit);
-    }
+    checkAmountBox(amount(), AmountCells, AmountDecimals, Currency->currencySymbol(), CNMoneyEdit);
 }
 
 QList<EntryWindow::ColumnText> TBankCheckInputFrm::columnTexts() const
@@ -569,4 +565,161 @@ ChequePrintRecord TBankCheckInputFrm::printRecord() const
 void TBankCheckInputFrm::setReportVariables(ReportEngine &report, bool isGrid)
 {
     CheckReportVariables(report, isGrid, printRecord());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The deposit slip made from the cheque
+
+void TBankCheckInputFrm::TBItem1Click()
+{
+    MakeJZD(0);
+}
+
+void TBankCheckInputFrm::TBItem2Click()
+{
+    MakeJZD(1);
+}
+
+JzdPrintRecord TBankCheckInputFrm::slipRecord(int mode, const QString &slipTemplateCode) const
+{
+    JzdPrintRecord r;
+    r.date = QDateTime(Datecheck->date(), QTime(0, 0));
+    r.amount = amount();
+    // The own company and its account on one side, the cheque's payee on the other.
+    const QString other = skrEdit->text().trimmed();
+    const QString otherBank = skrbankEdit->currentText();
+    const QString otherAccount = skrzhEdit->text();
+    if (mode == 0) {
+        r.drawer = CurrentCompanyName;
+        r.drawerBank = bank->currentText();
+        r.drawerAccount = bankNO->currentText();
+        r.payee = other;
+        r.payeeBank = otherBank;
+        r.payeeAccount = otherAccount;
+    } else {
+        r.drawer = other;
+        r.drawerBank = otherBank;
+        r.drawerAccount = otherAccount;
+        r.payee = CurrentCompanyName;
+        r.payeeBank = bank->currentText();
+        r.payeeAccount = bankNO->currentText();
+    }
+    r.notes = Memo1->toPlainText();
+    r.billType = PJZLEdit->currentText();
+    // One cheque is one bill, counted when it has a number.
+    r.billNumber = PJHMEdit->text();
+    r.billCount = r.billNumber.trimmed().isEmpty() ? QString() : QStringLiteral("1");
+    r.printStub = IniReadBool(SetIniFile(), AppSection, QStringLiteral("jzdcheckCG"), true);
+    r.makeWay = mode;
+    r.multiCurrency = BZComboBox->isEnabled();
+    r.currencySymbol = currencySymbolOf(BZComboBox);
+    r.currencyName = BZComboBox->currentIndex() >= 0 ? BZComboBox->currentText() : QString();
+    r.templateCode = slipTemplateCode;
+    return r;
+}
+
+void TBankCheckInputFrm::MakeJZD(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return;
+    try {
+        makeSlip(mode);
+    } catch (const DbError &e) {
+        MsgBox(DbError::typeName() + e.message(), MsgError);
+        Abort();
+    }
+}
+
+void TBankCheckInputFrm::makeSlip(int mode)
+{
+    leaveField();
+    if (skrbankEdit->currentText().trimmed().isEmpty() || skrzhEdit->text().trimmed().isEmpty()) {
+        MsgBox(SCnZPJZDKHHError, MsgError);
+        Abort();
+    }
+
+    // A slip is stored only when it passes what the deposit-slip window demands of it; the
+    // fields named are the cheque's that the slip takes its texts from.
+    auto focusOf = [this, mode](JzdField field) -> QWidget * {
+        const bool ownIsDrawer = mode == 0;
+        switch (field) {
+        case JzdField::Drawer:
+        case JzdField::DrawerBank:
+            if (ownIsDrawer)
+                return bank;
+            return field == JzdField::Drawer ? static_cast<QWidget *>(skrEdit) : skrbankEdit;
+        case JzdField::DrawerAccount: return ownIsDrawer ? static_cast<QWidget *>(bankNO) : skrzhEdit;
+        case JzdField::Payee:
+        case JzdField::PayeeBank:
+            if (!ownIsDrawer)
+                return bank;
+            return field == JzdField::Payee ? static_cast<QWidget *>(skrEdit) : skrbankEdit;
+        case JzdField::PayeeAccount: return !ownIsDrawer ? static_cast<QWidget *>(bankNO) : skrzhEdit;
+        case JzdField::Amount: return CNMoneyEdit;
+        case JzdField::Notes: return Memo1;
+        case JzdField::BillType: return PJZLEdit;
+        case JzdField::BillCount:
+        case JzdField::BillNumber: return PJHMEdit;
+        case JzdField::Currency: return BZComboBox;
+        }
+        return nullptr;
+    };
+    if (!m_slipSaved[mode]) {
+        const JzdPrintRecord draft = slipRecord(mode, QString());
+        if (!isInDateWindow(Datecheck->date(), today())) {
+            MsgBox(fillMessage(SCnMsgSaveXZ, SCnJZDCaption), MsgError);
+            Abort();
+        }
+        if (const auto refusal = checkJzdRules(draft))
+            failCheck(refusal->message, focusOf(refusal->field));
+        QList<ColumnText> texts;
+        for (const JzdColumnText &t : jzdColumnTexts(draft))
+            texts.append({QStringLiteral("bank_jzd"), t.column, t.text, t.caption, focusOf(t.field)});
+        checkColumnTexts(texts);
+    }
+
+    // The deposit-slip templates that have an entry window.
+    DataSet *reports = DataM->SelectReport;
+    if (reports->isActive())
+        reports->close();
+    reports->open();
+    const TemplateRowFilter slipTemplates = [](const DataSet &set, int row) {
+        const int input = set.fieldIndex(QStringLiteral("InputFrm"));
+        const int type = set.fieldIndex(QStringLiteral("BillTypeCode"));
+        return input >= 0 && type >= 0 && !set.valueAt(row, input).toString().isEmpty()
+               && set.valueAt(row, type).toString() == u"002";
+    };
+    QList<int> rows;
+    for (int row = 0; row < reports->recordCount(); ++row)
+        if (slipTemplates(*reports, row))
+            rows << row;
+    if (rows.isEmpty()) {
+        MsgBox(SCnZPJZDNoReport, MsgError);
+        Abort();
+    }
+    const int codeColumn = reports->fieldIndex(QStringLiteral("TemplateCode"));
+    QString slipTemplate;
+    if (rows.size() == 1)
+        slipTemplate = reports->valueAt(rows.first(), codeColumn).toString();
+    else if (chooseTemplate(this, SCnZPJZDSelectCaption, slipTemplates) && reports->recNo() >= 0
+             && slipTemplates(*reports, reports->recNo()))
+        slipTemplate = reports->valueAt(reports->recNo(), codeColumn).toString();
+    if (slipTemplate.isEmpty())
+        Abort();
+
+    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
+    const JzdPrintRecord slip = slipRecord(mode, slipTemplate);
+    if (!m_slipSaved[mode] && AskYesNo(fillMessage(SCnMsgSaveConfirm, SCnJZDCaption))) {
+        Transaction transaction(*DataM->ConnData);
+        if (DataM->AddDataQuery->isActive())
+            DataM->AddDataQuery->close();
+        DataM->ConnData->execute(jzdInsertStatement(), jzdInsertParameters(slip));
+        transaction.commit();
+        m_slipSaved[mode] = true;
+    }
+
+    bool isGrid = false;
+    DataM->LoadReportTemplate(slipTemplate, CurrentReportName, isGrid);
+    JZDReportVariables(*DataM->engineFor(isGrid), isGrid, slip);
+    ShowPrintSetup(this, isGrid);
 }

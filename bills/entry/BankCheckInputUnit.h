@@ -1,9 +1,11 @@
 // The cheque entry window (支票填开): one cheque filled in over a picture of the paper form,
 // checked, stored as a row of bank_check, its payee written back to the customer book, and
-// printed through the template chosen in the bill chooser. Also the cheque's report variables,
-// fed from a plain record so that a reprint from the query window sets them alike.
+// printed through the template chosen in the bill chooser; from it the matching deposit slip is
+// made, stored and printed in one step. Also the cheque's report variables, fed from a plain
+// record so that a reprint from the query window sets them alike.
 #pragma once
 
+#include "bills/entry/BankJZDInputUnit.h"
 #include "bills/entry/Counterparty.h"
 #include "bills/entry/EntryWindow.h"
 
@@ -94,7 +96,8 @@ public:
     QAction *TBItem2;
 
     Counterparty *payee() const { return m_payee; }
-    bool isSlipSaved() const { return m_slipSaved; }
+    // The deposit slip of a mode (0 出票进帐单, 1 入票进帐单) made from this cheque is stored.
+    bool isSlipSaved(int mode) const { return mode == 0 || mode == 1 ? m_slipSaved[mode] : false; }
     // The amount as the checks, the save and the print read it.
     Money amount() const;
     // The record the print is made from.
@@ -109,6 +112,14 @@ public:
     void CheckSKRClick();
     void DatecheckChange();
     void useingChange();
+    void TBItem1Click();
+    void TBItem2Click();
+
+    // Makes the deposit slip of this cheque (mode 0: the own company drew the cheque; 1: it
+    // received it): a deposit-slip template, the slip stored to bank_jzd, then printed.
+    void MakeJZD(int mode);
+    // The slip of a mode as MakeJZD stores and prints it, with the template it names.
+    JzdPrintRecord slipRecord(int mode, const QString &slipTemplateCode) const;
 
 protected:
     QDate billDate() const override;
@@ -129,9 +140,10 @@ private:
     void readSettings();
     void amountTyped(Money value);
     void amountCommitted(Money value);
+    void makeSlip(int mode);
 
     Counterparty *m_payee = nullptr;
     WriteBackPlan m_plan;
     QString m_bankNumber;
-    bool m_slipSaved = false;
+    bool m_slipSaved[2] = {false, false}; // per mode: a slip of the other mode is another slip
 };

@@ -253,10 +253,18 @@ void Counterparty::setNotFoundFocus(QWidget *widget)
     m_notFoundFocus = widget;
 }
 
+void Counterparty::setActive(bool on)
+{
+    m_active = on;
+    m_button->setVisible(on);
+}
+
 void Counterparty::clear()
 {
     m_takenCode.clear();
     m_found = false;
+    m_banks.clear();
+    m_accounts.clear();
     if (m_edit)
         m_edit->clear();
     showCustomer();
@@ -264,7 +272,7 @@ void Counterparty::clear()
 
 QString Counterparty::tooLongMessage(const QString &caption, int width)
 {
-    return QStringLiteral("“%1”最多只能有%2个字符！").arg(caption, QString::number(width));
+    return fillMessage(SCnMsgFieldTooLong, {caption, QString::number(width)});
 }
 
 bool Counterparty::eventFilter(QObject *watched, QEvent *event)
@@ -432,7 +440,7 @@ void Counterparty::lookUp()
 
 void Counterparty::showCustomer()
 {
-    if (!row().bank || !m_edit)
+    if (!row().bank || !m_edit || !m_active)
         return;
     m_filling = true;
     struct EndFilling
@@ -484,7 +492,7 @@ void Counterparty::showCustomer()
 
 void Counterparty::bankChosen(int index)
 {
-    if (!m_found || index < 0)
+    if (!m_active || !m_found || index < 0)
         return;
     if (m_accountList && index < m_accountList->count())
         m_accountList->setCurrentIndex(index);

@@ -92,8 +92,9 @@ public:
     // list; waybills: the first recipient address field). Null leaves the focus alone.
     void setAmountEdit(QWidget *widget);
     void setNotFoundFocus(QWidget *widget);
-    // Deposit slip: only the counterparty side looks up; the own side's object is switched off.
-    void setActive(bool on) { m_active = on; }
+    // Deposit slip: only the counterparty side looks up; the own side's object is switched off
+    // (no picker button; Enter, double-click, text and bank changes are left alone).
+    void setActive(bool on);
     bool isActive() const { return m_active; }
 
     // State of the counterparty on screen.

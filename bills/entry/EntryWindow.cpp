@@ -31,6 +31,8 @@
 
 namespace {
 
+// Refusal of an amount the amount box cannot hold; %s is the number of integer digits it takes.
+
 std::function<QDate()> &clockSlot()
 {
     static std::function<QDate()> clock;
@@ -135,12 +137,18 @@ void EntryWindow::checkstaus()
     leaveField();
     checkRules();
     checkColumnWidths();
+    checkValueRanges();
     m_validated = true;
 }
 
 void EntryWindow::checkColumnWidths()
 {
-    for (const ColumnText &t : columnTexts()) {
+    checkColumnTexts(columnTexts());
+}
+
+void EntryWindow::checkColumnTexts(const QList<ColumnText> &texts)
+{
+    for (const ColumnText &t : texts) {
         int width = 0;
         for (const FieldDef &def : DataM->ConnData->fieldDefs(t.table))
             if (def.name.compare(t.column, Qt::CaseInsensitive) == 0)
@@ -148,6 +156,12 @@ void EntryWindow::checkColumnWidths()
         if (width > 0 && t.text.size() > width)
             failCheck(Counterparty::tooLongMessage(t.caption, width), t.focus);
     }
+}
+
+void EntryWindow::checkAmountBox(Money value, int cells, int decimals, const QString &symbol, QWidget *focus)
+{
+    if (const QString refusal = amountBoxRefusal(value, cells, decimals, symbol); !refusal.isEmpty())
+        failCheck(refusal, focus);
 }
 
 void EntryWindow::checkDateWindow(bool forPrint)
@@ -170,8 +184,10 @@ bool EntryWindow::saveSequence()
     checkDateWindow(false);
     if (!m_validated)
         checkstaus();
-    else
+    else {
         checkColumnWidths(); // fields may have changed since the checks passed
+        checkValueRanges();
+    }
     prepareSave();
     try {
         Transaction transaction(*DataM->ConnData);
@@ -623,6 +639,14 @@ QString ownBankNumber(const QString &account)
 bool amountFitsCells(Money value, int cells, int decimals, const QString &symbol)
 {
     return !amountCellContent(value.toString(decimals), cells, decimals, symbol, false).overflow;
+}
+
+QString amountBoxRefusal(Money value, int cells, int decimals, const QString &symbol)
+{
+    if (amountFitsCells(value, cells, decimals, symbol))
+        return {};
+    const int digits = cells - decimals - (symbol.isEmpty() ? 0 : 1);
+    return fillMessage(SCnMsgAmountTooLarge, QString::number(digits));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -83,6 +83,9 @@ protected:
         QWidget *focus;
     };
     virtual QList<ColumnText> columnTexts() const { return {}; }
+    // Values the database would refuse for another reason than width (a count beyond its
+    // integer column): checked with the widths, on every save. Fails through failCheck.
+    virtual void checkValueRanges() {}
     // Runs before the transaction: questions that must not hold a transaction open (the
     // company-code prompt of the write-back). May end the action.
     virtual void prepareSave() {}
@@ -101,13 +104,17 @@ protected:
     [[noreturn]] void failCheck(const QString &message, QWidget *focus);
     // Refuses a text longer than its column, naming the field.
     void checkColumnWidths();
+    void checkColumnTexts(const QList<ColumnText> &texts);
+    // Refuses an amount that its box of cells cannot hold, naming the integer digits it takes.
+    void checkAmountBox(Money value, int cells, int decimals, const QString &symbol, QWidget *focus);
+    // The field being edited runs its leave handling (the amount is rounded and spelled out).
+    void leaveField();
     // The save sequence; false when it was refused or failed (its message has been shown).
     bool saveSequence();
     // The date window; outside it: error box, the date goes back to today, the action ends.
     void checkDateWindow(bool forPrint);
 
 private:
-    void leaveField();
     QString m_billName;
     QString m_templateCode;
     bool m_validated = false;
@@ -217,6 +224,9 @@ QString ownBankNumber(const QString &account);
 // Whether an amount fits a box of cells (the symbol, when there is one, takes a cell of its own),
 // laid out as the cells and the printed money box lay it out.
 bool amountFitsCells(Money value, int cells, int decimals, const QString &symbol);
+// The refusal of an amount that its box of cells cannot hold, naming the integer digits the box
+// takes; empty when it fits.
+QString amountBoxRefusal(Money value, int cells, int decimals, const QString &symbol);
 
 // --- View rules of the report variables -----------------------------------------------------
 

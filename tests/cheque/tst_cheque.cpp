@@ -254,8 +254,8 @@ void TestCheque::formPictureHasTheChequesProportions()
     QVERIFY(w->Image1->rect().contains(cells));
     QCOMPARE(w->sncCurrencyLabel1->geometry().bottom() + 1, cells.top());
     QCOMPARE(w->windowTitle(), QStringLiteral("通用支票[填开]"));
-    QVERIFY(!w->TBItem1->isEnabled());
-    QVERIFY(!w->TBItem2->isEnabled());
+    QVERIFY(w->TBItem1->isEnabled());
+    QVERIFY(w->TBItem2->isEnabled());
 }
 
 void TestCheque::skeletonStateTable()
