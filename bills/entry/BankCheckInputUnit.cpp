@@ -51,13 +51,6 @@ int columnWidth(const QString &table, const QString &column)
     return 0;
 }
 
-QString templateName(const QString &code)
-{
-    const auto rows = DataM->ConnData->select(
-        QStringLiteral("select TemplateName from Basic_Report where TemplateCode=:a"), {{QStringLiteral("a"), code}});
-    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -101,29 +94,18 @@ TBankCheckInputFrm::TBankCheckInputFrm(QWidget *parent) : EntryWindow(SCnCheckCa
 {
     initEntryForms();
     setObjectName(QStringLiteral("BankCheckInputFrm"));
-    const QString name = templateName(templateCode());
-    setWindowTitle(name.isEmpty() ? QStringLiteral("支票填开") : name + QStringLiteral("[填开]"));
+    setEntryCaption(QStringLiteral("支票填开"));
 
     TBItem1 = addToolItem(QStringLiteral("出票进帐单"), 31);
     TBItem2 = addToolItem(QStringLiteral("入票进帐单"), 32);
     connectAction(TBItem1, &QAction::triggered, this, [this] { TBItem1Click(); });
     connectAction(TBItem2, &QAction::triggered, this, [this] { TBItem2Click(); });
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
     auto *bar = new QWidget(this);
     buildTopBar(bar);
-    layout->addWidget(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll->setBackgroundRole(QPalette::Dark);
     Image1 = new FormPicture(ChequeForm);
     buildForm();
-    scroll->setWidget(Image1);
-    layout->addWidget(scroll, 1);
+    layOutFrame(bar, Image1);
 
     m_payee = new Counterparty(CounterpartyWindow::Cheque, skrEdit, this);
     m_payee->attachBankFields(skrbankEdit, skrzhEdit, skrzh_CB);
@@ -210,53 +192,25 @@ void TBankCheckInputFrm::buildTopBar(QWidget *bar)
 void TBankCheckInputFrm::buildForm()
 {
     // The fields sit where a person writes on the paper cheque (millimetres of the form
-    // picture, scripts/forms/cheque_form.py); what is typed reads like ink on the form.
-    Image1->setStyleSheet(QStringLiteral(
-        "QLineEdit, QComboBox, QPlainTextEdit { background: rgba(255,255,255,185); border: 1px solid #a9c9c2;"
-        " color: #14307a; }"
-        "QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 1px solid #2f6f6a; background: #fffbe6; }"));
-    QFont ink = font();
-    ink.setPixelSize(14);
-    Image1->setFont(ink);
-
-    auto line = [this](const char *name) {
-        auto *e = new QLineEdit(Image1);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    // The scroll box around the form is dark; the form itself is paper with ink on it.
-    Image1->setBackgroundRole(QPalette::Window);
-    Image1->setForegroundRole(QPalette::WindowText);
-    QPalette inkPalette = Image1->palette();
-    inkPalette.setColor(QPalette::WindowText, QColor(0x14, 0x30, 0x7a));
-    Image1->setPalette(inkPalette);
-    auto labelOn = [this](const char *name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto *l = new QLabel(Image1);
-        l->setObjectName(QLatin1String(name));
-        l->setAlignment(align);
-        return l;
-    };
-    auto pickList = [this](const char *name) {
-        auto *c = new QComboBox(Image1);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
+    // picture, scripts/forms/cheque_form.py).
+    Image1->setInk(QColor(0x14, 0x30, 0x7a), QColor(0xa9, 0xc9, 0xc2), QColor(0x2f, 0x6f, 0x6a));
+    const QFont ink = Image1->font();
 
     // The cheque.
-    YearEdit = labelOn("YearEdit", Qt::AlignCenter);
-    MonthEdit = labelOn("MonthEdit", Qt::AlignCenter);
-    DayEdit = labelOn("DayEdit", Qt::AlignCenter);
+    YearEdit = Image1->addLabel("YearEdit", Qt::AlignCenter);
+    MonthEdit = Image1->addLabel("MonthEdit", Qt::AlignCenter);
+    DayEdit = Image1->addLabel("DayEdit", Qt::AlignCenter);
     Image1->place(YearEdit, {94.0, 12.6, 17.5, 5.2});
     Image1->place(MonthEdit, {115.0, 12.6, 13.2, 5.2});
     Image1->place(DayEdit, {131.5, 12.6, 13.2, 5.2});
-    bank = pickList("bank");
+    bank = Image1->addComboBox("bank");
     Image1->place(bank, {167.5, 12.2, 53.0, 5.4});
-    skrEdit = line("skrEdit");
+    skrEdit = Image1->addLineEdit("skrEdit");
     Image1->place(skrEdit, {84.5, 19.1, 65.0, 5.4});
-    bankNO = pickList("bankNO");
+    bankNO = Image1->addComboBox("bankNO");
     Image1->place(bankNO, {167.5, 19.1, 53.0, 5.4});
 
-    BZLabel = labelOn("BZLabel");
+    BZLabel = Image1->addLabel("BZLabel");
     Image1->place(BZLabel, {73.0, 27.4, 12.5, 5.0});
     QFont caption = ink;
     caption.setBold(true);
@@ -289,22 +243,22 @@ void TBankCheckInputFrm::buildForm()
     Currency->setPalette(cellInk);
     Image1->place(Currency, {cellsLeft, 31.0, cellsWidth, 8.0});
 
-    useing = pickList("useing");
+    useing = Image1->addComboBox("useing");
     useing->setEditable(true);
     useing->setInsertPolicy(QComboBox::NoInsert);
     Image1->place(useing, {80.5, 40.1, 53.0, 5.4});
-    mima = line("mima");
+    mima = Image1->addLineEdit("mima");
     Image1->place(mima, {159.5, 40.1, 60.5, 5.4});
 
-    SkrBankLabel = labelOn("SkrBankLabel");
+    SkrBankLabel = Image1->addLabel("SkrBankLabel");
     SkrBankLabel->setText(QStringLiteral("客户开户银行"));
-    SkrZHLabel = labelOn("SkrZHLabel");
+    SkrZHLabel = Image1->addLabel("SkrZHLabel");
     SkrZHLabel->setText(QStringLiteral("客户银行帐号"));
-    skrbankEdit = pickList("skrbankEdit");
+    skrbankEdit = Image1->addComboBox("skrbankEdit");
     skrbankEdit->setEditable(true);
     skrbankEdit->setInsertPolicy(QComboBox::NoInsert);
-    skrzhEdit = line("skrzhEdit");
-    skrzh_CB = pickList("skrzh_CB");
+    skrzhEdit = Image1->addLineEdit("skrzhEdit");
+    skrzh_CB = Image1->addComboBox("skrzh_CB");
     skrzh_CB->hide();
     Image1->place(SkrBankLabel, {142.0, 55.2, 21.0, 5.0});
     Image1->place(skrbankEdit, {163.5, 55.0, 56.5, 5.4});
@@ -316,20 +270,20 @@ void TBankCheckInputFrm::buildForm()
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setTabChangesFocus(true);
     Image1->place(Memo1, {6.0, 22.6, 53.0, 13.4});
-    cgYear = labelOn("cgYear", Qt::AlignCenter);
-    cgMonth = labelOn("cgMonth", Qt::AlignCenter);
-    cgDay = labelOn("cgDay", Qt::AlignCenter);
+    cgYear = Image1->addLabel("cgYear", Qt::AlignCenter);
+    cgMonth = Image1->addLabel("cgMonth", Qt::AlignCenter);
+    cgDay = Image1->addLabel("cgDay", Qt::AlignCenter);
     Image1->place(cgYear, {19.0, 38.2, 18.5, 4.8});
     Image1->place(cgMonth, {41.0, 38.2, 7.3, 4.8});
     Image1->place(cgDay, {51.0, 38.2, 6.8, 4.8});
-    cgskr = line("cgskr");
+    cgskr = Image1->addLineEdit("cgskr");
     // The stub payee is the one field cut to its column: it is filled from a name that may be
     // longer, and the user sees and can edit what the stub will show.
     cgskr->setMaxLength(std::max(1, columnWidth(QStringLiteral("bank_check"), QStringLiteral("PayeeShortName"))));
     Image1->place(cgskr, {18.5, 46.4, 40.5, 5.2});
-    cgMoney = labelOn("cgMoney");
+    cgMoney = Image1->addLabel("cgMoney");
     Image1->place(cgMoney, {18.5, 53.4, 40.5, 5.2});
-    cguseing = labelOn("cguseing");
+    cguseing = Image1->addLabel("cguseing");
     Image1->place(cguseing, {18.5, 60.4, 40.5, 5.2});
 
     // Entry order: payer, payee, amount, use, password, then the stub.

@@ -47,13 +47,6 @@ const QStringList StubViews = {
     QStringLiteral("Lskrzh"), QStringLiteral("Lskrbank"), QStringLiteral("Lpjzl"), QStringLiteral("Lpjzs"),
 };
 
-QString templateName(const QString &code)
-{
-    const auto rows = DataM->ConnData->select(
-        QStringLiteral("select TemplateName from Basic_Report where TemplateCode=:a"), {{QStringLiteral("a"), code}});
-    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -188,24 +181,13 @@ TBankJZDInputFrm::TBankJZDInputFrm(QWidget *parent) : EntryWindow(SCnJZDCaption,
 {
     initJzdForms();
     setObjectName(QStringLiteral("BankJZDInputFrm"));
-    const QString name = templateName(templateCode());
-    setWindowTitle(name.isEmpty() ? QStringLiteral("进帐单填开") : name + QStringLiteral("[填开]"));
+    setEntryCaption(QStringLiteral("进帐单填开"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
     auto *bar = new QWidget(this);
     buildTopBar(bar);
-    layout->addWidget(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll->setBackgroundRole(QPalette::Dark);
     Image1 = new FormPicture(JzdForm);
     buildForm();
-    scroll->setWidget(Image1);
-    layout->addWidget(scroll, 1);
+    layOutFrame(bar, Image1);
 
     // One look-up per side; the direction switches on the counterparty's and off the own one's.
     m_drawer = new Counterparty(CounterpartyWindow::DepositSlip, CPRMCEdit, this);
@@ -294,44 +276,19 @@ void TBankJZDInputFrm::buildTopBar(QWidget *bar)
 void TBankJZDInputFrm::buildForm()
 {
     // The fields sit where a person writes on the paper slip (millimetres of the form picture,
-    // scripts/forms/jzd_form.py); what is typed reads like ink on the form.
-    Image1->setStyleSheet(QStringLiteral(
-        "QLineEdit, QComboBox, QPlainTextEdit { background: rgba(255,255,255,185); border: 1px solid #e2b9b4;"
-        " color: #14307a; }"
-        "QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 1px solid #a8322d; background: #fffbe6; }"
-        "QLineEdit:disabled, QComboBox:disabled { background: transparent; border: none; color: #14307a; }"));
-    QFont ink = font();
-    ink.setPixelSize(14);
-    Image1->setFont(ink);
-    Image1->setBackgroundRole(QPalette::Window);
-    Image1->setForegroundRole(QPalette::WindowText);
-    QPalette inkPalette = Image1->palette();
-    inkPalette.setColor(QPalette::WindowText, QColor(0x14, 0x30, 0x7a));
-    inkPalette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x14, 0x30, 0x7a));
-    Image1->setPalette(inkPalette);
-
-    auto line = [this](const char *name) {
-        auto *e = new QLineEdit(Image1);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
+    // scripts/forms/jzd_form.py).
+    Image1->setInk(QColor(0x14, 0x30, 0x7a), QColor(QStringLiteral("#e2b9b4")), QColor(QStringLiteral("#a8322d")));
+    const QFont ink = Image1->font();
     auto list = [this](const char *name) {
-        auto *c = new QComboBox(Image1);
-        c->setObjectName(QLatin1String(name));
+        QComboBox *c = Image1->addComboBox(name);
         c->setInsertPolicy(QComboBox::NoInsert);
         return c;
     };
-    auto labelOn = [this](const char *name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto *l = new QLabel(Image1);
-        l->setObjectName(QLatin1String(name));
-        l->setAlignment(align);
-        return l;
-    };
 
     // The date, in figures.
-    RYear = labelOn("RYear", Qt::AlignCenter);
-    RMonth = labelOn("RMonth", Qt::AlignCenter);
-    RDay = labelOn("RDay", Qt::AlignCenter);
+    RYear = Image1->addLabel("RYear", Qt::AlignCenter);
+    RMonth = Image1->addLabel("RMonth", Qt::AlignCenter);
+    RDay = Image1->addLabel("RDay", Qt::AlignCenter);
     Image1->place(RYear, {70.8, 13.0, 14.4, 5.2});
     Image1->place(RMonth, {90.8, 13.0, 8.4, 5.2});
     Image1->place(RDay, {104.8, 13.0, 8.4, 5.2});
@@ -343,13 +300,13 @@ void TBankJZDInputFrm::buildForm()
         Image1->place(account, {left, rows[1] + 1.2, right - left, 5.8});
         Image1->place(bank, {left, rows[2] + 1.2, right - left, 5.8});
     };
-    CPRMCEdit = line("CPRMCEdit");
+    CPRMCEdit = Image1->addLineEdit("CPRMCEdit");
     CPRZHEdit = list("CPRZHEdit");
     CPRKHHEdit = list("CPRKHHEdit");
     CPRZH_CB = list("CPRZH_CB");
     CPRZH_CB->hide();
     placeParty(27.0, 82.0, CPRMCEdit, CPRZHEdit, CPRKHHEdit);
-    SKRMCEdit = line("SKRMCEdit");
+    SKRMCEdit = Image1->addLineEdit("SKRMCEdit");
     SKRZHEdit = list("SKRZHEdit");
     SKRKHHEdit = list("SKRKHHEdit");
     SKRZH_CB = list("SKRZH_CB");
@@ -359,7 +316,7 @@ void TBankJZDInputFrm::buildForm()
     // The amount: the currency, the capitals, the cells.
     QFont caption = ink;
     caption.setBold(true);
-    BZLabel = labelOn("BZLabel");
+    BZLabel = Image1->addLabel("BZLabel");
     BZLabel->setFont(caption);
     Image1->place(BZLabel, {19.0, 45.4, 14.0, 5.0});
     CNMoneyEdit = new AmountEdit(Image1);
@@ -401,12 +358,12 @@ void TBankJZDInputFrm::buildForm()
     PJZLEdit = list("PJZLEdit");
     PJZLEdit->setEditable(true);
     Image1->place(PJZLEdit, {23.0, 58.6, 26.5, 5.8});
-    PJZSEdit = line("PJZSEdit");
+    PJZSEdit = Image1->addLineEdit("PJZSEdit");
     PJZSEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), PJZSEdit));
     PJZSEdit->setMaxLength(5);
     PJZSEdit->setAlignment(Qt::AlignCenter);
     Image1->place(PJZSEdit, {67.0, 58.6, 12.5, 5.8});
-    PJHMEdit = line("PJHMEdit");
+    PJHMEdit = Image1->addLineEdit("PJHMEdit");
     Image1->place(PJHMEdit, {97.0, 58.6, 62.5, 5.8});
 
     BZMemo = new QPlainTextEdit(Image1);
@@ -419,15 +376,15 @@ void TBankJZDInputFrm::buildForm()
     stubCaptions.setPixelSize(9);
     QFont small = ink;
     small.setPixelSize(12);
-    LYear = labelOn("LYear", Qt::AlignCenter);
-    LMonth = labelOn("LMonth", Qt::AlignCenter);
-    LDay = labelOn("LDay", Qt::AlignCenter);
+    LYear = Image1->addLabel("LYear", Qt::AlignCenter);
+    LMonth = Image1->addLabel("LMonth", Qt::AlignCenter);
+    LDay = Image1->addLabel("LDay", Qt::AlignCenter);
     Image1->place(LYear, {164.0, 12.8, 11.0, 5.0});
     Image1->place(LMonth, {178.6, 12.8, 6.8, 5.0});
     Image1->place(LDay, {189.2, 12.8, 6.8, 5.0});
     const double stubRows[] = {19.0, 26.0, 33.0, 40.0, 47.0, 54.0, 61.0, 72.0, 79.0, 86.0};
     auto stubLabel = [&](const char *name, int row) {
-        QLabel *l = labelOn(name);
+        QLabel *l = Image1->addLabel(name);
         l->setFont(small);
         Image1->place(l, {175.6, stubRows[row] + 0.8, 34.8, 5.4});
         return l;
@@ -443,7 +400,7 @@ void TBankJZDInputFrm::buildForm()
     LPJHM = stubLabel("LPJHM", 9);
     for (QLabel *l : {LYear, LMonth, LDay})
         l->setFont(small);
-    LBZLabel = labelOn("LBZLabel");
+    LBZLabel = Image1->addLabel("LBZLabel");
     LBZLabel->setFont(small);
     Image1->place(LBZLabel, {164.0, 65.5, 11.5, 5.0});
     sncCurrencyLabel2 = captions("sncCurrencyLabel2");

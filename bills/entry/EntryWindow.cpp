@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -387,10 +389,75 @@ void FormPicture::place(QWidget *field, const QRectF &mm)
     field->setGeometry(left, top, right - left, bottom - top);
 }
 
+void FormPicture::setInk(const QColor &ink, const QColor &border, const QColor &focusBorder)
+{
+    setStyleSheet(QStringLiteral("QLineEdit, QComboBox, QPlainTextEdit { background: rgba(255,255,255,185);"
+                                 " border: 1px solid %2; color: %1; }"
+                                 "QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 1px solid %3;"
+                                 " background: #fffbe6; }"
+                                 "QLineEdit:disabled, QComboBox:disabled { background: transparent; border: none;"
+                                 " color: %1; }")
+                      .arg(ink.name(), border.name(), focusBorder.name()));
+    QFont written = font();
+    written.setPixelSize(14);
+    setFont(written);
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
+    QPalette inkPalette = palette();
+    inkPalette.setColor(QPalette::WindowText, ink);
+    inkPalette.setColor(QPalette::Disabled, QPalette::Text, ink);
+    setPalette(inkPalette);
+}
+
+QLineEdit *FormPicture::addLineEdit(const char *name)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QComboBox *FormPicture::addComboBox(const char *name)
+{
+    auto *box = new QComboBox(this);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QLabel *FormPicture::addLabel(const char *name, Qt::Alignment align)
+{
+    auto *label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(align);
+    return label;
+}
+
 void FormPicture::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawPixmap(0, 0, m_picture);
+}
+
+void EntryWindow::setEntryCaption(const QString &fallback)
+{
+    const auto rows = DataM->ConnData->select(
+        QStringLiteral("select TemplateName from Basic_Report where TemplateCode=:a"), {{QStringLiteral("a"), m_templateCode}});
+    const QString name = rows.isEmpty() ? QString() : rows.first().value(0).toString();
+    setWindowTitle(name.isEmpty() ? fallback : name + QStringLiteral("[填开]"));
+}
+
+void EntryWindow::layOutFrame(QWidget *optionBar, FormPicture *form)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(optionBar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll->setBackgroundRole(QPalette::Dark);
+    scroll->setWidget(form);
+    layout->addWidget(scroll, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <functional>
 
 class QAction;
+class QLabel;
+class FormPicture;
 class QButtonGroup;
 class QComboBox;
 class QToolBar;
@@ -113,6 +115,11 @@ protected:
     bool saveSequence();
     // The date window; outside it: error box, the date goes back to today, the action ends.
     void checkDateWindow(bool forPrint);
+    // The caption: the template's name and "[填开]", or `fallback` when the template is gone.
+    void setEntryCaption(const QString &fallback);
+    // The frame every entry window shares: the toolbar, the bar of options, and the form
+    // picture in a scroll box (dark around the paper).
+    void layOutFrame(QWidget *optionBar, FormPicture *form);
 
 private:
     QString m_billName;
@@ -136,6 +143,13 @@ public:
     FormPicture(const QString &fileName, QWidget *parent = nullptr);
     // Puts a field on the form at a rectangle given in millimetres from the form's corner.
     void place(QWidget *field, const QRectF &mm);
+    // What is typed reads like ink on the paper: the ink colour, the fields' border and the
+    // focused field's border; disabled fields show their text as written on the form.
+    void setInk(const QColor &ink, const QColor &border, const QColor &focusBorder);
+    // Fields on the form, named as the window's handlers know them.
+    QLineEdit *addLineEdit(const char *name);
+    QComboBox *addComboBox(const char *name);
+    QLabel *addLabel(const char *name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     QSizeF sizeMm() const { return m_sizeMm; }
 
 protected:
