@@ -12,6 +12,7 @@
 #include "data/Settings.h"
 #include "data/UserAction.h"
 #include "libs/report/ReportEngine.h"
+#include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -31,78 +32,20 @@
 #include <QToolBar>
 #include <QtTest>
 
+using namespace BillTestKit;
+
 namespace {
 
 const QDate Today(2024, 3, 15);
-const QString TaxNo = QStringLiteral("440300123456789");
-const QString OwnBank = QStringLiteral("中国工商银行深圳福田支行");
-const QString OwnAccount = QStringLiteral("4000021109200123456");
-const QString OwnBankNum = QStringLiteral("102584002110");
-
-// Records what the print set-up hands to the printer instead of printing.
-class CapturingPrints : public PrintServices
-{
-public:
-    void listPrinters(const std::function<void(const QString &)> &add) override { add(QStringLiteral("Queue")); }
-    bool print(ReportEngine &engine, const PreparedReport *prepared, QString *error) override
-    {
-        ++printed;
-        if (prepared) {
-            pages = *prepared;
-            return true;
-        }
-        auto p = engine.prepare(error);
-        if (!p)
-            return false;
-        pages = *p;
-        return true;
-    }
-    int printed = 0;
-    PreparedReport pages;
-};
-
-// Answers modal dialogs of a kind as they come up, one answer each, while a user action runs.
-template <typename Dialog>
-class ModalAnswers
-{
-public:
-    explicit ModalAnswers(QList<std::function<void(Dialog *)>> answers) : m_answers(std::move(answers))
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const auto tops = QApplication::topLevelWidgets();
-            for (QWidget *w : tops) {
-                auto *d = qobject_cast<Dialog *>(w);
-                if (!d || !d->isVisible() || m_done.contains(d) || m_answers.isEmpty())
-                    continue;
-                m_done << d;
-                ++shown;
-                m_answers.takeFirst()(d);
-            }
-        });
-        m_timer.start();
-    }
-    int shown = 0;
-
-private:
-    QList<std::function<void(Dialog *)>> m_answers;
-    QList<QPointer<Dialog>> m_done;
-    QTimer m_timer;
-};
 
 QString preparedText(const PreparedReport &report)
 {
-    QStringList texts;
-    for (const PreparedPage &page : report.pages)
-        for (const PreparedItem &item : page.items)
-            if (item.kind == PreparedItem::Kind::Text && item.printable)
-                texts << item.text;
-    return texts.join(u'|');
+    return preparedTexts(report, true).join(u'|');
 }
 
 } // namespace
 
-class TestCheque : public QObject
+class TestCheque : public BillTestCase
 {
     Q_OBJECT
 private slots:
@@ -141,40 +84,18 @@ private:
                      const QString &accounts);
     void addTemplate(const QString &code, const QString &name, const QByteArray &json);
 
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<ProgramFolder> folder;
-    std::unique_ptr<TDataM> dm;
     QPointer<TBankCheckInputFrm> window;
-    CapturingPrints *prints = nullptr;
 };
 
 void TestCheque::init()
 {
-    env = std::make_unique<TestEnvironment>();
-    folder = std::make_unique<ProgramFolder>();
-    dm = std::make_unique<TDataM>(folder->path());
-    DataM = dm.get();
-    QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
-    CurrentTaxNo = TaxNo;
-    CurrentCompanyName = QStringLiteral("示例贸易有限公司");
-    BankAccountList.clear();
-    BankAccountList.add(OwnBank, OwnAccount);
-    SelectedTemplateCode = QStringLiteral("001");
-    SelectedBankCode.clear();
-    SelectedMulCurrency = true;
-    EntryWindow::setClock([] { return Today; });
-    auto capture = std::make_unique<CapturingPrints>();
-    prints = capture.get();
-    setPrintServices(std::move(capture));
+    startBills(QStringLiteral("001"), Today);
 }
 
 void TestCheque::cleanup()
 {
     delete window.data();
-    setPrintServices(std::make_unique<PrintServices>());
-    EntryWindow::setClock({});
-    dm.reset();
-    folder.reset();
+    stopBills();
 }
 
 TBankCheckInputFrm *TestCheque::open()

@@ -15,6 +15,7 @@
 #include "data/UserAction.h"
 #include "libs/report/ReportEngine.h"
 #include "libs/report/ReportUnits.h"
+#include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 #include "ui/TemplateChooser.h"
 
@@ -36,75 +37,17 @@
 #include <QToolBar>
 #include <QtTest>
 
+using namespace BillTestKit;
+
 namespace {
 
 const QDate Today(2024, 3, 15);
-const QString TaxNo = QStringLiteral("440300123456789");
-const QString Company = QStringLiteral("示例贸易有限公司");
-const QString OwnBank = QStringLiteral("中国工商银行深圳福田支行");
-const QString OwnAccount = QStringLiteral("4000021109200123456");
 const QString Customer = QStringLiteral("深圳市某某科技有限公司");
 const QString BillCountRange = QStringLiteral("票据张数只能是0到32767之间的整数！");
-
-// Records what the print set-up hands to the printer instead of printing.
-class CapturingPrints : public PrintServices
-{
-public:
-    void listPrinters(const std::function<void(const QString &)> &add) override { add(QStringLiteral("Queue")); }
-    bool print(ReportEngine &engine, const PreparedReport *prepared, QString *error) override
-    {
-        ++printed;
-        auto p = prepared ? std::optional<PreparedReport>(*prepared) : engine.prepare(error);
-        if (!p)
-            return false;
-        pages = *p;
-        return true;
-    }
-    int printed = 0;
-    PreparedReport pages;
-};
-
-// Answers modal dialogs of a kind as they come up, one answer each, while a user action runs.
-template <typename Dialog>
-class ModalAnswers
-{
-public:
-    explicit ModalAnswers(QList<std::function<void(Dialog *)>> answers) : m_answers(std::move(answers))
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *d = qobject_cast<Dialog *>(w);
-                if (!d || !d->isVisible() || m_done.contains(d) || m_answers.isEmpty())
-                    continue;
-                m_done << d;
-                ++shown;
-                m_answers.takeFirst()(d);
-            }
-        });
-        m_timer.start();
-    }
-    int shown = 0;
-
-private:
-    QList<std::function<void(Dialog *)>> m_answers;
-    QList<QPointer<Dialog>> m_done;
-    QTimer m_timer;
-};
 
 void printIt(TprintFrm *d)
 {
     d->JvBitBtn1->click();
-}
-
-QStringList preparedTexts(const PreparedReport &report)
-{
-    QStringList texts;
-    for (const PreparedPage &page : report.pages)
-        for (const PreparedItem &item : page.items)
-            if (item.kind == PreparedItem::Kind::Text && item.printable && !item.text.isEmpty())
-                texts << item.text;
-    return texts;
 }
 
 QString textOf(ReportEngine &e, const QString &name)
@@ -115,7 +58,7 @@ QString textOf(ReportEngine &e, const QString &name)
 
 } // namespace
 
-class TestDepositSlip : public QObject
+class TestDepositSlip : public BillTestCase
 {
     Q_OBJECT
 private slots:
@@ -159,31 +102,12 @@ private:
     QByteArray slipTemplate();
     void addSlipTemplate(const QString &code, const QString &name, const QByteArray &json);
 
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<ProgramFolder> folder;
-    std::unique_ptr<TDataM> dm;
     QList<QPointer<QWidget>> windows;
-    CapturingPrints *prints = nullptr;
 };
 
 void TestDepositSlip::init()
 {
-    env = std::make_unique<TestEnvironment>();
-    folder = std::make_unique<ProgramFolder>();
-    dm = std::make_unique<TDataM>(folder->path());
-    DataM = dm.get();
-    QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
-    CurrentTaxNo = TaxNo;
-    CurrentCompanyName = Company;
-    BankAccountList.clear();
-    BankAccountList.add(OwnBank, OwnAccount);
-    SelectedTemplateCode = QStringLiteral("002");
-    SelectedBankCode.clear();
-    SelectedMulCurrency = true;
-    EntryWindow::setClock([] { return Today; });
-    auto capture = std::make_unique<CapturingPrints>();
-    prints = capture.get();
-    setPrintServices(std::move(capture));
+    startBills(QStringLiteral("002"), Today);
     // As the program installs it: the bill chooser, captioned and filtered by the caller.
     setTemplateChooser([](QWidget *owner, const QString &caption, const TemplateRowFilter &filter) {
         TSelectPJZLFrm chooser(owner);
@@ -199,10 +123,7 @@ void TestDepositSlip::cleanup()
         delete w.data();
     windows.clear();
     setTemplateChooser({});
-    setPrintServices(std::make_unique<PrintServices>());
-    EntryWindow::setClock({});
-    dm.reset();
-    folder.reset();
+    stopBills();
 }
 
 void TestDepositSlip::show(QWidget *w)

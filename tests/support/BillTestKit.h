@@ -1,0 +1,131 @@
+// What the tests of the bill windows share: a program folder with the data module started and
+// the sample company logged in, a fixed today for the date window, prints captured instead of
+// printed, and answers for modal dialogs that come up while a user action runs.
+#pragma once
+
+#include "bills/entry/EntryWindow.h"
+#include "bills/print/PrintUnit.h"
+#include "data/DataMUnit.h"
+#include "data/Globals.h"
+#include "libs/report/PreparedReport.h"
+#include "libs/report/ReportEngine.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace BillTestKit {
+
+// The sample company of the shipped databases and its one bank account.
+inline const QString TaxNo = QStringLiteral("440300123456789");
+inline const QString Company = QStringLiteral("示例贸易有限公司");
+inline const QString OwnBank = QStringLiteral("中国工商银行深圳福田支行");
+inline const QString OwnAccount = QStringLiteral("4000021109200123456");
+inline const QString OwnBankNum = QStringLiteral("102584002110");
+
+// Records what the print set-up hands to the printer instead of printing.
+class CapturingPrints : public PrintServices
+{
+public:
+    void listPrinters(const std::function<void(const QString &)> &add) override { add(QStringLiteral("Queue")); }
+    bool print(ReportEngine &engine, const PreparedReport *prepared, QString *error) override
+    {
+        ++printed;
+        auto p = prepared ? std::optional<PreparedReport>(*prepared) : engine.prepare(error);
+        if (!p)
+            return false;
+        pages = *p;
+        return true;
+    }
+    int printed = 0;
+    PreparedReport pages;
+};
+
+// Answers modal dialogs of a kind as they come up, one answer each, while a user action runs.
+template <typename Dialog>
+class ModalAnswers
+{
+public:
+    explicit ModalAnswers(QList<std::function<void(Dialog *)>> answers) : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto tops = QApplication::topLevelWidgets();
+            for (QWidget *w : tops) {
+                auto *d = qobject_cast<Dialog *>(w);
+                if (!d || !d->isVisible() || m_done.contains(d) || m_answers.isEmpty())
+                    continue;
+                m_done << d;
+                ++shown;
+                m_answers.takeFirst()(d);
+            }
+        });
+        m_timer.start();
+    }
+    int shown = 0;
+
+private:
+    QList<std::function<void(Dialog *)>> m_answers;
+    QList<QPointer<Dialog>> m_done;
+    QTimer m_timer;
+};
+
+// The printable texts of prepared pages, in drawing order.
+inline QStringList preparedTexts(const PreparedReport &report, bool withEmpty = false)
+{
+    QStringList texts;
+    for (const PreparedPage &page : report.pages)
+        for (const PreparedItem &item : page.items)
+            if (item.kind == PreparedItem::Kind::Text && item.printable && (withEmpty || !item.text.isEmpty()))
+                texts << item.text;
+    return texts;
+}
+
+// The base of a bill-window test: call startBills() from init() and stopBills() from cleanup().
+class BillTestCase : public QObject
+{
+protected:
+    // Starts the data module on a copy of the program folder, logs the sample company in and
+    // sets the window's template; today is `today` for the date window.
+    void startBills(const QString &templateCode, QDate today, bool mulCurrency = true)
+    {
+        env = std::make_unique<TestEnvironment>();
+        folder = std::make_unique<ProgramFolder>();
+        dm = std::make_unique<TDataM>(folder->path());
+        DataM = dm.get();
+        QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
+        CurrentTaxNo = TaxNo;
+        CurrentCompanyName = Company;
+        BankAccountList.clear();
+        BankAccountList.add(OwnBank, OwnAccount);
+        SelectedTemplateCode = templateCode;
+        SelectedBankCode.clear();
+        SelectedMulCurrency = mulCurrency;
+        EntryWindow::setClock([today] { return today; });
+        auto capture = std::make_unique<CapturingPrints>();
+        prints = capture.get();
+        setPrintServices(std::move(capture));
+    }
+    void stopBills()
+    {
+        setPrintServices(std::make_unique<PrintServices>());
+        prints = nullptr;
+        EntryWindow::setClock({});
+        dm.reset();
+        folder.reset();
+        env.reset();
+    }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TDataM> dm;
+    CapturingPrints *prints = nullptr;
+};
+
+} // namespace BillTestKit
