@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -28,6 +29,27 @@ int logicalOf(const QStringList &keys, const QHeaderView *header, const QString 
     return -1;
 }
 
+// A column's alignment as stored beside it ("AlignN" for "ColumnN"): left, right or center.
+QString alignmentName(Qt::Alignment a)
+{
+    if (a & Qt::AlignRight)
+        return QStringLiteral("right");
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    return QStringLiteral("left");
+}
+
+std::optional<Qt::Alignment> alignmentOf(const QString &name)
+{
+    if (name == u"left")
+        return Qt::AlignLeft;
+    if (name == u"right")
+        return Qt::AlignRight;
+    if (name == u"center")
+        return Qt::AlignHCenter;
+    return std::nullopt;
+}
+
 int readInt(const QString &file, const QString &key, int fallback)
 {
     bool ok = false;
@@ -42,7 +64,8 @@ QString GridLayoutStore::layoutFile(const QString &windowName)
     return AppPath + QStringLiteral("Layout/") + windowName + QStringLiteral(".ini");
 }
 
-bool GridLayoutStore::restore(QTableView *view, const QString &windowName, const QStringList &columnKeys)
+bool GridLayoutStore::restore(QTableView *view, const QString &windowName, const QStringList &columnKeys,
+                              GridLayoutExtras *extras)
 {
     const QString file = layoutFile(windowName);
     if (!QFileInfo(file).isFile())
@@ -65,6 +88,16 @@ bool GridLayoutStore::restore(QTableView *view, const QString &windowName, const
         if (ok && width > 0)
             header->resizeSection(logical, qMin(width, MaxWidth));
         header->setSectionHidden(logical, parts.last() == u"0");
+        if (extras) {
+            const auto align = alignmentOf(IniFile::read(file, Section, QStringLiteral("Align%1").arg(i)).value_or(QString()));
+            if (align)
+                extras->alignments.insert(logical, *align);
+        }
+    }
+    if (extras) {
+        for (auto it = extras->values.begin(); it != extras->values.end(); ++it)
+            if (const auto stored = IniFile::read(file, Section, it.key()))
+                it.value() = *stored;
     }
     if (view->isSortingEnabled()) {
         const QString sortKey = IniFile::read(file, Section, QStringLiteral("SortColumn")).value_or(QString());
@@ -77,7 +110,8 @@ bool GridLayoutStore::restore(QTableView *view, const QString &windowName, const
     return true;
 }
 
-void GridLayoutStore::save(const QTableView *view, const QString &windowName, const QStringList &columnKeys)
+void GridLayoutStore::save(const QTableView *view, const QString &windowName, const QStringList &columnKeys,
+                          const GridLayoutExtras &extras)
 {
     const QString file = layoutFile(windowName);
     const QString folder = QFileInfo(file).absolutePath();
@@ -96,7 +130,12 @@ void GridLayoutStore::save(const QTableView *view, const QString &windowName, co
             IniFile::write(partial, Section, QStringLiteral("Column%1").arg(visual),
                            keyOf(columnKeys, logical) + u',' + QString::number(header->sectionSize(logical)) + u','
                                + (header->isSectionHidden(logical) ? u'0' : u'1'));
+            const auto align = extras.alignments.constFind(logical);
+            if (align != extras.alignments.constEnd())
+                IniFile::write(partial, Section, QStringLiteral("Align%1").arg(visual), alignmentName(*align));
         }
+        for (auto it = extras.values.begin(); it != extras.values.end(); ++it)
+            IniFile::write(partial, Section, it.key(), it.value());
         const int sorted = view->isSortingEnabled() ? header->sortIndicatorSection() : -1;
         if (sorted >= 0 && sorted < header->count()) {
             IniFile::write(partial, Section, QStringLiteral("SortColumn"), keyOf(columnKeys, sorted));

@@ -116,13 +116,14 @@ void QueryModel::select()
     m_pageQuery.reset();
     m_rowOfId.clear();
     m_ids.clear();
-    m_sum = Money();
+    clearSummary();
     m_active = false;
     try {
         runQuery();
         m_active = true;
     } catch (...) {
         m_ids.clear();
+        clearSummary();
         endResetModel();
         emit queried();
         throw;
@@ -148,14 +149,126 @@ void QueryModel::runQuery()
         m_ids.push_back(keys.value(0).toLongLong());
     keys.finish();
 
+    m_rowsCounted = qint64(m_ids.size());
     if (hasSum() && !m_ids.empty()) {
+        // Every kind of the footer's menu in the one pass over the rows: the aggregates beside
+        // sum() cost next to nothing once SQLite walks the rows.
+        const QString amount = quoteName(m_kind.sumField);
         QSqlQuery total(m_db->database());
-        prepare(total, QStringLiteral("SELECT sum(") + quoteName(m_kind.sumField) + u')' + from);
+        prepare(total, QStringLiteral("SELECT sum(%1), min(%1), max(%1), count(%1)").arg(amount) + from);
         bindAll(total, m_condition.params);
         if (!total.exec())
             fail(total);
-        if (total.next())
+        if (total.next()) {
             m_sum = Money::fromUnits(total.value(0).toLongLong());
+            if (!total.value(1).isNull())
+                m_min = Money::fromUnits(total.value(1).toLongLong());
+            if (!total.value(2).isNull())
+                m_max = Money::fromUnits(total.value(2).toLongLong());
+            m_amountsCounted = total.value(3).toLongLong();
+        }
+    }
+}
+
+void QueryModel::clearSummary()
+{
+    m_sum = Money();
+    m_min.reset();
+    m_max.reset();
+    m_rowsCounted = 0;
+    m_amountsCounted = 0;
+}
+
+void QueryModel::setSummary(Summary kind)
+{
+    if (kind == m_summary)
+        return;
+    m_summary = kind;
+    emit summaryChanged();
+}
+
+QString QueryModel::summaryText() const
+{
+    switch (m_summary) {
+    case Summary::Sum:
+        return m_sum.toString(2);
+    case Summary::Min:
+        return m_min ? m_min->toString(2) : QString();
+    case Summary::Max:
+        return m_max ? m_max->toString(2) : QString();
+    case Summary::Count:
+        return QString::number(m_rowsCounted);
+    case Summary::Average: {
+        if (m_amountsCounted <= 0)
+            return {};
+        // Whole cents of sum / count, rounded half away from zero, in integers only.
+        const qint64 total = m_sum.units();
+        const qint64 divisor = m_amountsCounted * (Money::Scale / 100);
+        qint64 cents = total / divisor;
+        const qint64 rest = total % divisor;
+        if (2 * (rest < 0 ? -rest : rest) >= divisor)
+            cents += total < 0 ? -1 : 1;
+        return Money::fromUnits(cents * (Money::Scale / 100)).toString(2);
+    }
+    case Summary::None:
+        break;
+    }
+    return {};
+}
+
+namespace {
+struct SummaryNameEntry
+{
+    QueryModel::Summary kind;
+    const char *name;
+};
+constexpr SummaryNameEntry SummaryNames[] = {
+    {QueryModel::Summary::Sum, "Sum"},     {QueryModel::Summary::Min, "Min"},
+    {QueryModel::Summary::Max, "Max"},     {QueryModel::Summary::Count, "Count"},
+    {QueryModel::Summary::Average, "Average"}, {QueryModel::Summary::None, "None"},
+};
+} // namespace
+
+QString QueryModel::summaryName(Summary kind)
+{
+    for (const auto &e : SummaryNames)
+        if (e.kind == kind)
+            return QString::fromLatin1(e.name);
+    return QStringLiteral("Sum");
+}
+
+QueryModel::Summary QueryModel::summaryFromName(const QString &name)
+{
+    for (const auto &e : SummaryNames)
+        if (name.compare(QLatin1StringView(e.name), Qt::CaseInsensitive) == 0)
+            return e.kind;
+    return Summary::Sum;
+}
+
+void QueryModel::setColumnAlignment(int column, Qt::Alignment horizontal)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_alignments.insert(column, horizontal & Qt::AlignHorizontal_Mask);
+    if (!m_ids.empty())
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::TextAlignmentRole});
+}
+
+Qt::Alignment QueryModel::columnAlignment(int column) const
+{
+    const auto chosen = m_alignments.constFind(column);
+    if (chosen != m_alignments.constEnd())
+        return *chosen;
+    switch (m_types.value(column, FieldType::Unknown)) {
+    case FieldType::Currency:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return Qt::AlignRight;
+    case FieldType::Boolean:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
     }
 }
 
@@ -169,7 +282,7 @@ void QueryModel::close()
     m_pages.clear();
     m_pageQuery.reset();
     m_rowOfId.clear();
-    m_sum = Money();
+    clearSummary();
     endResetModel();
     emit queried();
 }
@@ -425,19 +538,8 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
     if (role == RowIdRole)
         return m_ids[index.row()];
     const FieldType type = m_types[index.column()];
-    if (role == Qt::TextAlignmentRole) {
-        switch (type) {
-        case FieldType::Currency:
-        case FieldType::SmallInt:
-        case FieldType::Integer:
-        case FieldType::AutoInc:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        case FieldType::Boolean:
-            return int(Qt::AlignCenter);
-        default:
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
+    if (role == Qt::TextAlignmentRole)
+        return int(columnAlignment(index.column()) | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != ValueRole && role != Qt::CheckStateRole && role != Qt::ToolTipRole)
         return {};
     if (role == Qt::CheckStateRole && type != FieldType::Boolean)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DbConnection;
@@ -59,6 +60,25 @@ public:
     int sumColumn() const { return hasSum() ? columnOf(m_kind.sumField) : -1; }
     Money sum() const { return m_sum; }
 
+    // The summary kinds the footer's menu offers for its item. One query computes all of them,
+    // in SQL over the integer amounts, so choosing another kind reads nothing again.
+    enum class Summary { Sum, Min, Max, Count, Average, None };
+    void setSummary(Summary kind);
+    Summary summary() const { return m_summary; }
+    // The footer item's value as shown: amounts with two decimals (the average of the exact
+    // amounts rounded half away from zero), the count of rows as a whole number; empty for
+    // None and for a minimum, maximum or average over no stored amount.
+    QString summaryText() const;
+    // The stored names of the kinds ("Sum", "Min", ...); an unknown name gives Sum.
+    static QString summaryName(Summary kind);
+    static Summary summaryFromName(const QString &name);
+
+    // The alignment of a column's cells: its type's own until the user chooses one (only the
+    // horizontal part is taken; cells stay centred vertically).
+    void setColumnAlignment(int column, Qt::Alignment horizontal);
+    Qt::Alignment columnAlignment(int column) const; // horizontal part
+    const QHash<int, Qt::Alignment> &chosenAlignments() const { return m_alignments; }
+
     qint64 rowId(int row) const;
     QList<qint64> rowIds(const QList<int> &rows) const;
     int rowOfId(qint64 id) const; // -1 when the query does not hold it
@@ -96,6 +116,8 @@ public:
 signals:
     // After every query, sort or delete: the row count and the sum may have changed.
     void queried();
+    // The footer's summary kind changed.
+    void summaryChanged();
 
 private:
     struct Page
@@ -106,6 +128,7 @@ private:
     QString whereClause() const;
     QString orderClause() const;
     void runQuery();
+    void clearSummary();
     const Page *page(int pageIndex) const;
     void readRows(QSqlQuery &q, int places, const qint64 *ids, int count, const QList<int> &fieldColumns,
                   const std::function<void(int offset, const QVariantList &values)> &fn) const;
@@ -125,6 +148,12 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<qint64> m_ids;
     Money m_sum;
+    // The footer item's figures over the query's rows; the kinds read them.
+    Summary m_summary = Summary::Sum;
+    std::optional<Money> m_min, m_max;
+    qint64 m_rowsCounted = 0;   // count(*)
+    qint64 m_amountsCounted = 0; // count(amount): the rows the average divides by
+    QHash<int, Qt::Alignment> m_alignments; // by column, as the user chose them
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_useClock = 0;
     mutable std::unique_ptr<QSqlQuery> m_pageQuery;

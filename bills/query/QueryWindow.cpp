@@ -18,6 +18,8 @@
 #include "ui/Icons.h"
 #include "ui/RowNumberHeader.h"
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -57,6 +59,22 @@ constexpr GridText TextNext{u"下移一行", u"下移一行"};
 constexpr GridText TextNextPage{u"下移一页", u"下移一頁"};
 constexpr GridText TextLast{u"移到末行", u"移到末行"};
 constexpr GridText TextRefresh{u"刷新", u"刷新"};
+constexpr GridText TextSaveBookmark{u"保存书签", u"保存書簽"};
+constexpr GridText TextGotoBookmark{u"转到书签", u"轉到書簽"};
+constexpr GridText TextAlignment{u"对齐", u"對齊"};
+constexpr GridText TextAlignLeft{u"左对齐", u"左對齊"};
+constexpr GridText TextAlignRight{u"右对齐", u"右對齊"};
+constexpr GridText TextAlignCenter{u"居中对齐", u"居中對齊"};
+// The footer's menu: the summary kinds of its item.
+constexpr GridText TextSummarySum{u"合计", u"合計"};
+constexpr GridText TextSummaryMin{u"最小", u"最小"};
+constexpr GridText TextSummaryMax{u"最大", u"最大"};
+constexpr GridText TextSummaryCount{u"计数", u"計數"};
+constexpr GridText TextSummaryAverage{u"平均", u"平均"};
+constexpr GridText TextSummaryNone{u"无", u"無"};
+
+// Where the window keeps its footer's summary kind with the grid's layout.
+const QString FooterSummaryKey = QStringLiteral("FooterSummary");
 
 const QColor IndicatorColour(49, 106, 197);
 constexpr int RowHeight = 22;
@@ -94,6 +112,8 @@ QueryFooter::QueryFooter(QTableView *grid, QueryModel *model, QWidget *parent)
     connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
     connect(grid->verticalHeader(), &QHeaderView::geometriesChanged, this, repaint);
     connect(model, &QueryModel::queried, this, repaint);
+    connect(model, &QueryModel::summaryChanged, this, repaint);
+    setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 QSize QueryFooter::sizeHint() const
@@ -103,7 +123,7 @@ QSize QueryFooter::sizeHint() const
 
 QString QueryFooter::sumText() const
 {
-    return m_model->sum().toString(2);
+    return m_model->summaryText();
 }
 
 QRect QueryFooter::indicatorRect() const
@@ -136,9 +156,10 @@ void QueryFooter::paintEvent(QPaintEvent *)
     p.setPen(Qt::red);
     p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignCenter, SCnSum);
 
-    // The sum under its column, clipped to the grid's visible width.
+    // The summary under its column, clipped to the grid's visible width; "无" leaves the
+    // column's footer cell empty.
     const QRect sum = sumRect();
-    if (sum.isEmpty())
+    if (sum.isEmpty() || m_model->summary() == QueryModel::Summary::None)
         return;
     p.setClipRect(QRect(cell.right() + 1, 0, m_grid->viewport()->width(), height()));
     p.setFont(font());
@@ -204,6 +225,8 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
     connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { headerMenu(pos); });
 
     Footer = m_model->hasSum() ? new QueryFooter(Grid, m_model, this) : nullptr;
+    if (Footer)
+        connect(Footer, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { footerMenu(pos); });
 
     auto *navigator = new QWidget(this);
     buildNavigator(navigator);
@@ -261,6 +284,21 @@ void QueryWindow::buildNavigator(QWidget *bar)
              if (m_model->isActive())
                  m_model->refresh();
          }},
+        // The bookmark holds the row itself (its key), so it finds the row again after a sort.
+        {"bookmark-new", &TextSaveBookmark, [this] {
+             if (!Grid->currentIndex().isValid())
+                 return;
+             m_bookmark = m_model->rowId(Grid->currentIndex().row());
+             Navigator.last()->setEnabled(m_bookmark >= 0);
+         }},
+        {"go-jump", &TextGotoBookmark, [this] {
+             const int row = m_model->rowOfId(m_bookmark);
+             if (row < 0) {
+                 QApplication::beep(); // the row is no longer among those listed
+                 return;
+             }
+             moveTo(row);
+         }},
     };
     for (const Button &b : buttons) {
         auto *button = new QToolButton(bar);
@@ -272,6 +310,7 @@ void QueryWindow::buildNavigator(QWidget *bar)
         Navigator << button;
         connectAction(button, &QToolButton::clicked, this, b.move);
     }
+    Navigator.last()->setEnabled(false); // nothing to go to until a bookmark is set
     row->addStretch();
 }
 
@@ -329,7 +368,12 @@ void QueryWindow::showEvent(QShowEvent *event)
 void QueryWindow::FormCreate()
 {
     m_layoutApplied = true;
-    m_columnsFitted = GridLayoutStore::restore(Grid, m_spec.windowName, columnKeys());
+    GridLayoutExtras extras;
+    extras.values.insert(FooterSummaryKey, QueryModel::summaryName(m_model->summary()));
+    m_columnsFitted = GridLayoutStore::restore(Grid, m_spec.windowName, columnKeys(), &extras);
+    for (auto it = extras.alignments.begin(); it != extras.alignments.end(); ++it)
+        m_model->setColumnAlignment(it.key(), it.value());
+    m_model->setSummary(QueryModel::summaryFromName(extras.values.value(FooterSummaryKey)));
     if (!m_columnsFitted) {
         // Until the first rows come, the headers set the widths.
         const QFontMetrics metrics = Grid->horizontalHeader()->fontMetrics();
@@ -360,7 +404,11 @@ void QueryWindow::FormClose()
     if (!m_layoutApplied)
         return;
     try {
-        GridLayoutStore::save(Grid, m_spec.windowName, columnKeys());
+        GridLayoutExtras extras;
+        extras.alignments = m_model->chosenAlignments();
+        if (Footer)
+            extras.values.insert(FooterSummaryKey, QueryModel::summaryName(m_model->summary()));
+        GridLayoutStore::save(Grid, m_spec.windowName, columnKeys(), extras);
     } catch (const IniWriteError &) {
         // A program folder that cannot be written only loses the column layout.
     }
@@ -410,6 +458,19 @@ void QueryWindow::headerMenu(const QPoint &pos)
         down->setChecked(sorted && header->sortIndicatorOrder() == Qt::DescendingOrder);
         clear->setEnabled(header->sortIndicatorSection() >= 0);
         menu.addSeparator();
+        // The cells of the clicked column; kept with the column layout.
+        QMenu *align = menu.addMenu(TextAlignment.text());
+        auto *aligns = new QActionGroup(align);
+        const std::pair<Qt::Alignment, const GridText *> choices[] = {
+            {Qt::AlignLeft, &TextAlignLeft}, {Qt::AlignRight, &TextAlignRight}, {Qt::AlignHCenter, &TextAlignCenter}};
+        for (const auto &[horizontal, text] : choices) {
+            QAction *a = align->addAction(text->text(), this, [this, column, horizontal] {
+                m_model->setColumnAlignment(column, horizontal);
+            });
+            a->setCheckable(true);
+            a->setChecked(m_model->columnAlignment(column) == horizontal);
+            aligns->addAction(a);
+        }
         QAction *remove = menu.addAction(TextRemoveColumn.text(), this, [header, column] { header->setSectionHidden(column, true); });
         remove->setEnabled(visibleColumns().size() > 1); // the last column stays
     }
@@ -428,6 +489,24 @@ void QueryWindow::headerMenu(const QPoint &pos)
         menu.addAction(TextBestFit.text(), this, [this, column] { Grid->resizeColumnToContents(column); });
     menu.addAction(TextBestFitAll.text(), this, [this] { Grid->resizeColumnsToContents(); });
     menu.exec(header->mapToGlobal(pos));
+}
+
+void QueryWindow::footerMenu(const QPoint &pos)
+{
+    // The footer's one item, the amount's: which summary it shows.
+    QMenu menu(this);
+    auto *kinds = new QActionGroup(&menu);
+    const std::pair<QueryModel::Summary, const GridText *> choices[] = {
+        {QueryModel::Summary::Sum, &TextSummarySum},         {QueryModel::Summary::Min, &TextSummaryMin},
+        {QueryModel::Summary::Max, &TextSummaryMax},         {QueryModel::Summary::Count, &TextSummaryCount},
+        {QueryModel::Summary::Average, &TextSummaryAverage}, {QueryModel::Summary::None, &TextSummaryNone}};
+    for (const auto &[kind, text] : choices) {
+        QAction *a = menu.addAction(text->text(), this, [this, kind] { m_model->setSummary(kind); });
+        a->setCheckable(true);
+        a->setChecked(m_model->summary() == kind);
+        kinds->addAction(a);
+    }
+    menu.exec(Footer->mapToGlobal(pos));
 }
 
 // --- 退出 and 查询 -------------------------------------------------------------------------------

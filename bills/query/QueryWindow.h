@@ -1,8 +1,10 @@
 // The query window that every bill kind shares: the stored bills of one kind for the logged-in
 // company and the window's template, narrowed by the filter dialog, in a read-only grid with row
-// numbers and the amount's sum; 删除 (one transaction), 打印 (one row through the print set-up,
-// several straight to the stored printer and offsets) and 导出 (.xlsx). A kind brings only its
-// description and the function that sets its report variables from a stored row.
+// numbers, the amount's sum (or another summary from the footer's menu), header menus for sort,
+// alignment and columns, and a navigator with a bookmark; 删除 (one transaction), 打印 (one row
+// through the print set-up, several straight to the stored printer and offsets) and 导出 (.xlsx).
+// A kind brings only its description and the function that sets its report variables from a
+// stored row.
 #pragma once
 
 #include "bills/query/FilterTree.h"
@@ -72,7 +74,8 @@ public:
     QueryGrid *Grid;
     RowNumberHeader *Indicator;
     QueryFooter *Footer;           // null when the kind sums nothing
-    QList<QToolButton *> Navigator; // first, prior page, prior, next, next page, last, refresh
+    // first, prior page, prior, next, next page, last, refresh, save bookmark, go to bookmark
+    QList<QToolButton *> Navigator;
 
     // The handlers; each may end the current user action (Abort). The toolbar runs them as
     // user actions, tests through the actions or runUserAction.
@@ -114,6 +117,7 @@ private:
     void moveTo(int row);
     void setToolStates();
     void headerMenu(const QPoint &pos);
+    void footerMenu(const QPoint &pos);
     bool mayDelete() const;
     // Prints one row without a dialog on the stored printer; false when the user gave up
     // (the printer no longer exists and the print set-up was declined).
@@ -127,16 +131,18 @@ private:
     bool m_layoutApplied = false;
     bool m_columnsFitted = false; // a stored layout, or fitted to the first rows
     QString m_checkedPrinter; // the stored printer found installed during this print
+    qint64 m_bookmark = -1;   // the row key the navigator's bookmark holds
 };
 
-// The footer row under the grid: "合计" in the indicator's cell and the sum under its column.
+// The footer row under the grid: "合计" in the indicator's cell and, under the amount's column,
+// the summary the footer's menu chose (the sum unless the user picks another).
 class QueryFooter : public QWidget
 {
     Q_OBJECT
 public:
     QueryFooter(QTableView *grid, QueryModel *model, QWidget *parent = nullptr);
     QSize sizeHint() const override;
-    QString sumText() const; // as shown: two decimals
+    QString sumText() const; // the value as shown under the column
     // Where the sum is drawn, in the footer's coordinates (empty when its column is hidden).
     QRect sumRect() const;
     QRect indicatorRect() const;

@@ -2,7 +2,8 @@
 // 删除 (rights, question, all or nothing, a vanished row reported), 打印 (one row through the
 // print set-up, several straight to the stored printer and offsets, a missing printer, a row
 // that cannot be printed), the reprinted cheque against its entry print, the double-click
-// rules, export of the columns shown, and a picture of the window.
+// rules, export of the columns shown, the footer's summary kinds, the navigator's bookmark,
+// the alignment and summary kept with the layout, and a picture of the window.
 #include "bills/entry/BankCheckInputUnit.h"
 #include "bills/entry/InputQYBMUnit.h"
 #include "bills/print/PrintUnit.h"
@@ -19,6 +20,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -31,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -123,6 +127,53 @@ private:
     QTimer m_timer;
 };
 
+// Picks an entry, by its caption path ("对齐", "居中对齐"), of the pop-up menu that the next
+// user step opens.
+class MenuChoice
+{
+public:
+    explicit MenuChoice(QStringList path) : m_path(std::move(path))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *top = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!top || !top->isVisible())
+                return;
+            m_timer.stop();
+            QMenu *menu = top;
+            for (int i = 0; menu && i < m_path.size(); ++i) {
+                QAction *hit = nullptr;
+                for (QAction *a : menu->actions())
+                    if (a->text() == m_path[i])
+                        hit = a;
+                if (!hit)
+                    break;
+                if (i + 1 < m_path.size()) {
+                    menu = hit->menu();
+                    continue;
+                }
+                checkedBefore = hit->isChecked();
+                hit->trigger();
+                chosen = true;
+            }
+            top->close();
+        });
+        m_timer.start();
+    }
+    bool chosen = false;
+    bool checkedBefore = false;
+
+private:
+    QStringList m_path;
+    QTimer m_timer;
+};
+
+void contextMenu(QWidget *w, QPoint at)
+{
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+}
+
 QString preparedText(const PreparedReport &report)
 {
     QStringList texts;
@@ -168,12 +219,18 @@ private slots:
     void severalRowsToThePdfQueue();
     void doubleClickRules();
     void exportWritesTheColumnsShown();
+    void footerSummaryKinds_data();
+    void footerSummaryKinds();
+    void bookmarkFindsItsRowAfterSorting();
+    void alignmentAndSummaryKeptAcrossReopen();
     void newUserRoad();
     void screenshot();
 
 private:
     TBankCheckQueryFrm *open();
     qint64 add(const Row &r);
+    qint64 addAmount(const QVariant &units);
+    void chooseSummary(const QString &caption);
     void query(const FilterNode &filter = FilterNode::group(FilterGroupOp::And));
     void select(const QList<int> &rows);
     int chequeRows();
@@ -239,6 +296,21 @@ qint64 TestQueryWindow::add(const Row &r)
          {QStringLiteral("d"), r.payee.left(4)}, {QStringLiteral("e"), OwnBank}, {QStringLiteral("f"), OwnAccount},
          {QStringLiteral("g"), Money::parse(QString::fromLatin1(r.money))->units()}, {QStringLiteral("h"), r.way}});
     return dm->ConnData->select(QStringLiteral("select last_insert_rowid()")).value(0).value(0).toLongLong();
+}
+
+qint64 TestQueryWindow::addAmount(const QVariant &units)
+{
+    const qint64 id = add({QStringLiteral("甲"), "0"});
+    dm->ConnData->execute(QStringLiteral("update bank_check set MoneyT=:a where ID=:b"),
+                          {{QStringLiteral("a"), units}, {QStringLiteral("b"), id}});
+    return id;
+}
+
+void TestQueryWindow::chooseSummary(const QString &caption)
+{
+    MenuChoice choice({caption});
+    contextMenu(window->Footer, window->Footer->sumRect().center());
+    QVERIFY2(choice.chosen, qPrintable(caption));
 }
 
 void TestQueryWindow::query(const FilterNode &filter)
@@ -723,6 +795,121 @@ void TestQueryWindow::exportWritesTheColumnsShown()
     QCOMPARE(cells[2].toString(), QStringLiteral("付款人开户行"));
     QCOMPARE(cells[10].toString(), QStringLiteral("甲"));
     QCOMPARE(cells[9 + 4].toDouble(), 10.0); // 金额, a number
+}
+
+void TestQueryWindow::footerSummaryKinds_data()
+{
+    // Stored amounts in ten-thousandths (an empty text stores NULL), and the footer's text for
+    // each kind of its menu: 合计, 最小, 最大, 计数, 平均, 无.
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("exact ten-thousandths") << QStringList{"12345678", "1", "987654321"}
+                                           << QStringList{"100000.00", "0.00", "98765.43", "3", "33333.33", ""};
+    // 0.015 is no binary fraction: an average through a double would show 0.01.
+    QTest::newRow("average rounds half up") << QStringList{"100", "200"}
+                                            << QStringList{"0.03", "0.01", "0.02", "2", "0.02", ""};
+    QTest::newRow("a row without amount") << QStringList{"100000", ""}
+                                          << QStringList{"10.00", "10.00", "10.00", "2", "10.00", ""};
+    QTest::newRow("no amount at all") << QStringList{""} << QStringList{"0.00", "", "", "1", "", ""};
+    QTest::newRow("no rows") << QStringList{} << QStringList{"0.00", "", "", "0", "", ""};
+}
+
+void TestQueryWindow::footerSummaryKinds()
+{
+    QFETCH(QStringList, amounts);
+    QFETCH(QStringList, shown);
+    for (const QString &a : amounts)
+        addAmount(a.isEmpty() ? QVariant() : QVariant(a.toLongLong()));
+    add({QStringLiteral("乙"), "500", QStringLiteral("999999999999999")}); // another company's
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QStringList kinds{QStringLiteral("合计"), QStringLiteral("最小"), QStringLiteral("最大"),
+                            QStringLiteral("计数"), QStringLiteral("平均"), QStringLiteral("无")};
+    for (int i = 0; i < kinds.size(); ++i) {
+        chooseSummary(kinds[i]);
+        QCOMPARE(window->Footer->sumText(), shown[i]);
+    }
+    // The chosen kind outlives the next query.
+    chooseSummary(kinds[1]);
+    query();
+    QCOMPARE(window->Footer->sumText(), shown[1]);
+}
+
+void TestQueryWindow::bookmarkFindsItsRowAfterSorting()
+{
+    add({QStringLiteral("甲"), "10"});
+    add({QStringLiteral("乙"), "30"});
+    add({QStringLiteral("丙"), "20"});
+    open();
+    query();
+    QToolButton *saveMark = window->Navigator[7];
+    QToolButton *gotoMark = window->Navigator[8];
+    QCOMPARE(saveMark->toolTip(), QStringLiteral("保存书签"));
+    QCOMPARE(gotoMark->toolTip(), QStringLiteral("转到书签"));
+    QVERIFY(!gotoMark->isEnabled()); // no bookmark yet
+
+    select({2}); // 丙
+    saveMark->click();
+    QVERIFY(gotoMark->isEnabled());
+    window->Grid->horizontalHeader()->setSortIndicator(window->model()->columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
+    QCOMPARE(shownPayees(), (QStringList{QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("甲")}));
+    window->Navigator[5]->click(); // to the last row
+    gotoMark->click();
+    QCOMPARE(window->Grid->currentIndex().row(), 1);
+    QCOMPARE(window->selectedRows(), QList<int>{1});
+    QCOMPARE(shownPayees().at(window->Grid->currentIndex().row()), QStringLiteral("丙"));
+
+    // A bookmarked row that the query no longer holds: the grid stays where it is.
+    query(FilterNode::group(FilterGroupOp::And, {FilterNode::when(QStringLiteral("Payee"), FilterOp::NotEqual, {QStringLiteral("丙")})}));
+    window->Navigator[5]->click();
+    gotoMark->click();
+    QCOMPARE(window->Grid->currentIndex().row(), 1);
+    QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestQueryWindow::alignmentAndSummaryKeptAcrossReopen()
+{
+    add({QStringLiteral("甲"), "10"});
+    add({QStringLiteral("乙"), "30"});
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const int payee = window->model()->columnOf(QStringLiteral("Payee"));
+    const int amount = window->model()->sumColumn();
+    auto alignmentOf = [this](int column) {
+        return Qt::Alignment(window->model()->index(0, column).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+    };
+    QCOMPARE(alignmentOf(payee), Qt::AlignLeft);
+    QCOMPARE(alignmentOf(amount), Qt::AlignRight);
+
+    // The header menu of the payee's column: 对齐 > 居中对齐; of the amount's: 左对齐.
+    QHeaderView *header = window->Grid->horizontalHeader();
+    // Whether the chosen entry was checked before: "" when the menu had no such entry.
+    auto alignColumn = [&](int column, const QString &caption) {
+        MenuChoice choice({QStringLiteral("对齐"), caption});
+        contextMenu(header->viewport(), QPoint(header->sectionViewportPosition(column) + 5, 5));
+        return !choice.chosen ? QString() : choice.checkedBefore ? QStringLiteral("checked") : QStringLiteral("unchecked");
+    };
+    QCOMPARE(alignColumn(payee, QStringLiteral("左对齐")), QStringLiteral("checked")); // the column's own
+    QCOMPARE(alignColumn(payee, QStringLiteral("居中对齐")), QStringLiteral("unchecked"));
+    QCOMPARE(alignColumn(amount, QStringLiteral("左对齐")), QStringLiteral("unchecked"));
+    QCOMPARE(alignmentOf(payee), Qt::AlignHCenter);
+    QCOMPARE(alignmentOf(amount), Qt::AlignLeft);
+    chooseSummary(QStringLiteral("最大"));
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("30.00"));
+
+    window->TBClose->trigger();
+    QTRY_VERIFY(window.isNull());
+    open();
+    query();
+    QCOMPARE(alignmentOf(payee), Qt::AlignHCenter);
+    QCOMPARE(alignmentOf(amount), Qt::AlignLeft);
+    QCOMPARE(alignmentOf(window->model()->columnOf(QStringLiteral("PayerBank"))), Qt::AlignLeft); // untouched
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("30.00"));
+    MenuChoice checked({QStringLiteral("最大")});
+    contextMenu(window->Footer, window->Footer->sumRect().center());
+    QVERIFY(checked.checkedBefore);
 }
 
 // Store cheques, query them with a filter saved to a file and loaded again, export them, print
