@@ -17,6 +17,7 @@
 #include "libs/platform/IniFile.h"
 #include "libs/report/ReportEngine.h"
 #include "ui/RowNumberHeader.h"
+#include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -37,13 +38,11 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace BillTestKit;
+
 namespace {
 
 const QDate Today(2024, 3, 15);
-const QString TaxNo = QStringLiteral("440300123456789");
-const QString OwnBank = QStringLiteral("中国工商银行深圳福田支行");
-const QString OwnAccount = QStringLiteral("4000021109200123456");
-const QString OwnBankNum = QStringLiteral("102584002110");
 const QString ChequeTemplate = QStringLiteral("通用支票"); // the name of template 001
 
 // Records each print (in order) instead of printing, or passes it on to the spooler.
@@ -98,35 +97,6 @@ private:
     bool m_spool;
 };
 
-// Answers modal dialogs of a kind as they come up, one answer each, while a user action runs.
-template <typename Dialog>
-class ModalAnswers
-{
-public:
-    explicit ModalAnswers(QList<std::function<void(Dialog *)>> answers) : m_answers(std::move(answers))
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const auto tops = QApplication::topLevelWidgets();
-            for (QWidget *w : tops) {
-                auto *d = qobject_cast<Dialog *>(w);
-                if (!d || !d->isVisible() || m_done.contains(d) || m_answers.isEmpty())
-                    continue;
-                m_done << d;
-                ++shown;
-                m_answers.takeFirst()(d);
-            }
-        });
-        m_timer.start();
-    }
-    int shown = 0;
-
-private:
-    QList<std::function<void(Dialog *)>> m_answers;
-    QList<QPointer<Dialog>> m_done;
-    QTimer m_timer;
-};
-
 // Picks an entry, by its caption path ("对齐", "居中对齐"), of the pop-up menu that the next
 // user step opens.
 class MenuChoice
@@ -176,12 +146,7 @@ void contextMenu(QWidget *w, QPoint at)
 
 QString preparedText(const PreparedReport &report)
 {
-    QStringList texts;
-    for (const PreparedPage &page : report.pages)
-        for (const PreparedItem &item : page.items)
-            if (item.kind == PreparedItem::Kind::Text && item.printable)
-                texts << item.text;
-    return texts.join(u'|');
+    return preparedTexts(report, true).join(u'|');
 }
 
 struct Row
@@ -254,7 +219,7 @@ void TestQueryWindow::init()
     QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
     dm->ConnData->execute(QStringLiteral("delete from bank_check"));
     CurrentTaxNo = TaxNo;
-    CurrentCompanyName = QStringLiteral("示例贸易有限公司");
+    CurrentCompanyName = Company;
     BankAccountList.clear();
     BankAccountList.add(OwnBank, OwnAccount);
     UserStatus = 0;
