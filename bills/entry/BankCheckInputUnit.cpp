@@ -144,17 +144,7 @@ TBankCheckInputFrm::TBankCheckInputFrm(QWidget *parent) : EntryWindow(SCnCheckCa
 
 void TBankCheckInputFrm::buildTopBar(QWidget *bar)
 {
-    auto *grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 4, 8, 4);
-    grid->setHorizontalSpacing(8);
-
-    Datecheck = new QDateEdit(today(), bar);
-    Datecheck->setObjectName(QStringLiteral("Datecheck"));
-    Datecheck->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Datecheck->setCalendarPopup(true);
-    BZComboBox = new QComboBox(bar);
-    BZComboBox->setObjectName(QStringLiteral("BZComboBox"));
-    BZComboBox->setMinimumContentsLength(6);
+    QGridLayout *grid = startOptionBar(bar, Datecheck, BZComboBox);
     CheckDate = new QCheckBox(QStringLiteral("打印日期"), bar);
     CheckCG = new QCheckBox(QStringLiteral("打印存根"), bar);
     CheckSKR = new QCheckBox(QStringLiteral("打印收款人"), bar);
@@ -169,22 +159,13 @@ void TBankCheckInputFrm::buildTopBar(QWidget *bar)
     PJHMEdit = new QLineEdit(bar);
     PJHMEdit->setObjectName(QStringLiteral("PJHMEdit"));
 
-    auto label = [bar](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, bar);
-        l->setBuddy(buddy);
-        return l;
-    };
-    grid->addWidget(label(QStringLiteral("出票日期(&D)："), Datecheck), 0, 0);
-    grid->addWidget(Datecheck, 0, 1);
-    grid->addWidget(label(QStringLiteral("币种(&B)："), BZComboBox), 1, 0);
-    grid->addWidget(BZComboBox, 1, 1);
     grid->addWidget(CheckDate, 0, 2);
     grid->addWidget(CheckCG, 0, 3);
     grid->addWidget(CheckSKR, 0, 4);
     grid->addWidget(checkbank, 0, 5, 2, 1);
-    grid->addWidget(label(QStringLiteral("票据种类："), PJZLEdit), 0, 6);
+    grid->addWidget(barLabel(QStringLiteral("票据种类："), PJZLEdit), 0, 6);
     grid->addWidget(PJZLEdit, 0, 7);
-    grid->addWidget(label(QStringLiteral("票据号码："), PJHMEdit), 1, 6);
+    grid->addWidget(barLabel(QStringLiteral("票据号码："), PJHMEdit), 1, 6);
     grid->addWidget(PJHMEdit, 1, 7);
     grid->setColumnStretch(8, 1);
 }

@@ -243,31 +243,12 @@ TBankJZDInputFrm::TBankJZDInputFrm(QWidget *parent) : EntryWindow(SCnJZDCaption,
 
 void TBankJZDInputFrm::buildTopBar(QWidget *bar)
 {
-    auto *grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 4, 8, 4);
-    grid->setHorizontalSpacing(8);
-
-    Datecheck = new QDateEdit(today(), bar);
-    Datecheck->setObjectName(QStringLiteral("Datecheck"));
-    Datecheck->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Datecheck->setCalendarPopup(true);
-    BZComboBox = new QComboBox(bar);
-    BZComboBox->setObjectName(QStringLiteral("BZComboBox"));
-    BZComboBox->setMinimumContentsLength(6);
+    QGridLayout *grid = startOptionBar(bar, Datecheck, BZComboBox);
     CheckCG = new QCheckBox(QStringLiteral("打印存根"), bar);
     CheckCG->setObjectName(QStringLiteral("CheckCG"));
     CheckJZWay = new RadioGroup(QStringLiteral("出入票"), {QStringLiteral("出票"), QStringLiteral("入票")}, bar);
     CheckJZWay->setObjectName(QStringLiteral("CheckJZWay"));
 
-    auto label = [bar](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, bar);
-        l->setBuddy(buddy);
-        return l;
-    };
-    grid->addWidget(label(QStringLiteral("出票日期(&D)："), Datecheck), 0, 0);
-    grid->addWidget(Datecheck, 0, 1);
-    grid->addWidget(label(QStringLiteral("币种(&B)："), BZComboBox), 1, 0);
-    grid->addWidget(BZComboBox, 1, 1);
     grid->addWidget(CheckCG, 0, 2);
     grid->addWidget(CheckJZWay, 0, 3, 2, 1);
     grid->setColumnStretch(4, 1);

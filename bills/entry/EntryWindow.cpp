@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -443,6 +445,32 @@ void EntryWindow::setEntryCaption(const QString &fallback)
         QStringLiteral("select TemplateName from Basic_Report where TemplateCode=:a"), {{QStringLiteral("a"), m_templateCode}});
     const QString name = rows.isEmpty() ? QString() : rows.first().value(0).toString();
     setWindowTitle(name.isEmpty() ? fallback : name + QStringLiteral("[填开]"));
+}
+
+QGridLayout *EntryWindow::startOptionBar(QWidget *bar, QDateEdit *&date, QComboBox *&currency)
+{
+    auto *grid = new QGridLayout(bar);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(8);
+    date = new QDateEdit(today(), bar);
+    date->setObjectName(QStringLiteral("Datecheck"));
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->setCalendarPopup(true);
+    currency = new QComboBox(bar);
+    currency->setObjectName(QStringLiteral("BZComboBox"));
+    currency->setMinimumContentsLength(6);
+    grid->addWidget(barLabel(QStringLiteral("出票日期(&D)："), date), 0, 0);
+    grid->addWidget(date, 0, 1);
+    grid->addWidget(barLabel(QStringLiteral("币种(&B)："), currency), 1, 0);
+    grid->addWidget(currency, 1, 1);
+    return grid;
+}
+
+QLabel *EntryWindow::barLabel(const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text, buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
 }
 
 void EntryWindow::layOutFrame(QWidget *optionBar, FormPicture *form)

@@ -18,6 +18,8 @@
 
 class QAction;
 class QLabel;
+class QDateEdit;
+class QGridLayout;
 class FormPicture;
 class QButtonGroup;
 class QComboBox;
@@ -120,6 +122,11 @@ protected:
     // The frame every entry window shares: the toolbar, the bar of options, and the form
     // picture in a scroll box (dark around the paper).
     void layOutFrame(QWidget *optionBar, FormPicture *form);
+    // The bar of options above the form starts alike in every bank window: the bill date and
+    // the currency in its first two columns; the window adds its own options from column 2.
+    QGridLayout *startOptionBar(QWidget *bar, QDateEdit *&date, QComboBox *&currency);
+    // A caption on the option bar whose accelerator moves to `buddy`.
+    static QLabel *barLabel(const QString &text, QWidget *buddy);
 
 private:
     QString m_billName;
