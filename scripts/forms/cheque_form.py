@@ -10,7 +10,7 @@ attributes, no transforms), so keep to it.
     python3 scripts/forms/cheque_form.py > resources/forms/cheque-entry.svg
 """
 
-import sys
+from svgform import Form
 
 W, H = 225.0, 80.0
 STUB = 65.0                      # width of the stub
@@ -19,24 +19,8 @@ PAPER = "#eef6f1"
 STUB_PAPER = "#f6faf7"
 FONT = "Noto Serif CJK SC"
 
-out = []
-
-
-def rect(x, y, w, h, fill="none", stroke=INK, sw=0.25, dash=None):
-    d = f' stroke-dasharray="{dash}"' if dash else ""
-    out.append(f'<rect x="{x:.2f}" y="{y:.2f}" width="{w:.2f}" height="{h:.2f}" '
-               f'fill="{fill}" stroke="{stroke}" stroke-width="{sw}"{d}/>')
-
-
-def line(x1, y1, x2, y2, sw=0.2, stroke=INK, dash=None):
-    d = f' stroke-dasharray="{dash}"' if dash else ""
-    out.append(f'<line x1="{x1:.2f}" y1="{y1:.2f}" x2="{x2:.2f}" y2="{y2:.2f}" '
-               f'stroke="{stroke}" stroke-width="{sw}"{d}/>')
-
-
-def text(x, y, s, size=2.6, anchor="start", weight="normal", fill=INK):
-    out.append(f'<text x="{x:.2f}" y="{y:.2f}" font-size="{size}" text-anchor="{anchor}" '
-               f'font-weight="{weight}" fill="{fill}">{s}</text>')
+form = Form(W, H, INK, FONT)
+rect, line, text = form.rect, form.line, form.text
 
 
 def vertical(x, y, s, size=2.2, step=2.9):
@@ -131,8 +115,4 @@ rect(X0 + 20, 58.5, 44, 17, sw=0.15, dash="0.8 0.6")
 text(X0 + 94, 72.5, "复核", 2.6)
 text(X0 + 120, 72.5, "记账", 2.6)
 
-print('<?xml version="1.0" encoding="UTF-8"?>')
-print(f'<svg xmlns="http://www.w3.org/2000/svg" width="{W:g}mm" height="{H:g}mm" '
-      f'viewBox="0 0 {W:g} {H:g}" font-family="{FONT}">')
-print("\n".join(out))
-print("</svg>")
+form.write()

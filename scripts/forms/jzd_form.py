@@ -12,6 +12,8 @@ transforms), so keep to it.
     python3 scripts/forms/jzd_form.py > resources/forms/jzd-entry.svg
 """
 
+from svgform import Form
+
 W, H = 212.0, 102.0
 STUB = 163.0                     # left edge of the stub
 INK = "#a8322d"                  # the form's printed colour
@@ -36,24 +38,8 @@ SL, SR = 164.0, 210.5            # its left and right edge
 SF = 175.5                       # left edge of its fields
 STUB_ROWS = (19.0, 26.0, 33.0, 40.0, 47.0, 54.0, 61.0, 72.0, 79.0, 86.0, 93.0)
 
-out = []
-
-
-def rect(x, y, w, h, fill="none", stroke=INK, sw=0.25, dash=None):
-    d = f' stroke-dasharray="{dash}"' if dash else ""
-    out.append(f'<rect x="{x:.2f}" y="{y:.2f}" width="{w:.2f}" height="{h:.2f}" '
-               f'fill="{fill}" stroke="{stroke}" stroke-width="{sw}"{d}/>')
-
-
-def line(x1, y1, x2, y2, sw=0.2, stroke=INK, dash=None):
-    d = f' stroke-dasharray="{dash}"' if dash else ""
-    out.append(f'<line x1="{x1:.2f}" y1="{y1:.2f}" x2="{x2:.2f}" y2="{y2:.2f}" '
-               f'stroke="{stroke}" stroke-width="{sw}"{d}/>')
-
-
-def text(x, y, s, size=2.6, anchor="start", weight="normal", fill=INK):
-    out.append(f'<text x="{x:.2f}" y="{y:.2f}" font-size="{size}" text-anchor="{anchor}" '
-               f'font-weight="{weight}" fill="{fill}">{s}</text>')
+form = Form(W, H, INK, FONT)
+rect, line, text = form.rect, form.line, form.text
 
 
 def vertical(x, top, bottom, s, size=2.8):
@@ -153,8 +139,4 @@ for i, s in enumerate(labels):
 text(SL, 99.0, "单位主管", 2.2)
 text(SL + 24.0, 99.0, "会计", 2.2)
 
-print('<?xml version="1.0" encoding="UTF-8"?>')
-print(f'<svg xmlns="http://www.w3.org/2000/svg" width="{W:g}mm" height="{H:g}mm" '
-      f'viewBox="0 0 {W:g} {H:g}" font-family="{FONT}">')
-print("\n".join(out))
-print("</svg>")
+form.write()
