@@ -142,6 +142,11 @@ TBankCheckInputFrm::TBankCheckInputFrm(QWidget *parent) : EntryWindow(SCnCheckCa
     TBAddClick();
 }
 
+TBankCheckInputFrm::~TBankCheckInputFrm()
+{
+    detachHandlers();
+}
+
 void TBankCheckInputFrm::buildTopBar(QWidget *bar)
 {
     QGridLayout *grid = startOptionBar(bar, Datecheck, BZComboBox);

@@ -51,6 +51,7 @@ class TBankCheckInputFrm : public EntryWindow
 public:
     // Reads SelectedTemplateCode, SelectedBankCode and SelectedMulCurrency.
     explicit TBankCheckInputFrm(QWidget *parent = nullptr);
+    ~TBankCheckInputFrm() override;
 
     // The print way of the payer bank and account.
     enum PrintWay { PrintAll = 0, PrintAccountOnly = 1, PrintNone = 2 };

@@ -241,6 +241,11 @@ TBankJZDInputFrm::TBankJZDInputFrm(QWidget *parent) : EntryWindow(SCnJZDCaption,
     BZComboBoxChange();
 }
 
+TBankJZDInputFrm::~TBankJZDInputFrm()
+{
+    detachHandlers();
+}
+
 void TBankJZDInputFrm::buildTopBar(QWidget *bar)
 {
     QGridLayout *grid = startOptionBar(bar, Datecheck, BZComboBox);

@@ -89,6 +89,7 @@ class TBankJZDInputFrm : public EntryWindow
 public:
     // Reads SelectedTemplateCode, SelectedBankCode and SelectedMulCurrency.
     explicit TBankJZDInputFrm(QWidget *parent = nullptr);
+    ~TBankJZDInputFrm() override;
 
     enum Direction { Issued = 0, Received = 1 }; // 出票, 入票
 

@@ -198,7 +198,7 @@ const Counterparty::Row &rowFor(CounterpartyWindow w)
 } // namespace
 
 Counterparty::Counterparty(CounterpartyWindow window, QLineEdit *lookupEdit, QWidget *owner)
-    : QObject(owner), m_window(window), m_edit(lookupEdit), m_owner(owner)
+    : QObject(owner), m_window(window), m_edit(lookupEdit), m_editObject(lookupEdit), m_owner(owner)
 {
     m_button = m_edit->addAction(m_edit->style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                  QLineEdit::TrailingPosition);
@@ -277,7 +277,8 @@ QString Counterparty::tooLongMessage(const QString &caption, int width)
 
 bool Counterparty::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_edit && m_active) {
+    // Compared as objects: the edit may be in its destructor, no longer a line edit.
+    if (watched == m_editObject && m_active) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             runUserAction([this] { pick(); });
             return true;

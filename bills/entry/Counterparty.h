@@ -147,6 +147,7 @@ private:
 
     CounterpartyWindow m_window;
     QPointer<QLineEdit> m_edit;
+    const QObject *m_editObject; // the look-up edit, for identity only
     QPointer<QWidget> m_owner;
     QAction *m_button = nullptr;
     QPointer<QComboBox> m_bankList;

@@ -466,6 +466,21 @@ QGridLayout *EntryWindow::startOptionBar(QWidget *bar, QDateEdit *&date, QComboB
     return grid;
 }
 
+void EntryWindow::detachHandlers()
+{
+    QList<QObject *> receivers{this};
+    const QList<Counterparty *> lookUps = findChildren<Counterparty *>();
+    for (Counterparty *lookUp : lookUps)
+        receivers << lookUp;
+    const QList<QObject *> children = findChildren<QObject *>();
+    for (QObject *child : children) {
+        for (QObject *receiver : std::as_const(receivers)) {
+            QObject::disconnect(child, nullptr, receiver, nullptr);
+            child->removeEventFilter(receiver);
+        }
+    }
+}
+
 QLabel *EntryWindow::barLabel(const QString &text, QWidget *buddy)
 {
     auto *label = new QLabel(text, buddy->parentWidget());

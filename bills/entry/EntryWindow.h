@@ -127,6 +127,12 @@ protected:
     QGridLayout *startOptionBar(QWidget *bar, QDateEdit *&date, QComboBox *&currency);
     // A caption on the option bar whose accelerator moves to `buddy`.
     static QLabel *barLabel(const QString &text, QWidget *buddy);
+    // Every window's destructor calls this first. The window's handlers work on its members,
+    // which are gone once its destructor has run; but its fields still send their last
+    // signals and events (the focus leaving a field as it is deleted) while the base class
+    // deletes them. Cut every signal and event filter from the fields to the window and to
+    // its helpers (the look-ups) before that happens.
+    void detachHandlers();
 
 private:
     QString m_billName;
