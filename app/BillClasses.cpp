@@ -1,33 +1,54 @@
 #include "app/BillClasses.h"
 #include "app/SelectPJZLUnit.h"
 #include "bills/entry/BankCheckInputUnit.h"
+#include "bills/entry/BankHPInputUnit.h"
 #include "bills/entry/BankJZDInputUnit.h"
+#include "bills/entry/BankXJCKInputUnit.h"
+#include "bills/entry/SFSYEMSInputUnit.h"
+#include "bills/entry/YZEMSInputUnit.h"
+#include "bills/entry/YZTCEMSInputUnit.h"
 #include "bills/query/BankCheckQueryUnit.h"
-#include "data/Globals.h"
+#include "bills/query/BankHPQueryUnit.h"
+#include "bills/query/BankJZDQueryUnit.h"
+#include "bills/query/BankXJCKQueryUnit.h"
+#include "bills/query/SFSYEMSQueryUnit.h"
+#include "bills/query/YZEMSQueryUnit.h"
+#include "bills/query/YZTCEMSQueryUnit.h"
 #include "ui/BillRegistry.h"
 #include "ui/TemplateChooser.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace {
-// Entry window, query window per bill type, in the order of the bill type codes.
-constexpr const char *ClassNames[] = {
-    "TBankCheckInputFrm", "TBankCheckQueryFrm", // cheque
-    "TBankJZDInputFrm",   "TBankJZDQueryFrm",   // deposit slip
-    "TBankHPInputFrm",    "TBankHPQueryFrm",    // bank draft
-    "TBankXJCKInputFrm",  "TBankXJCKQueryFrm",  // cash deposit slip
-    "TYZEMSInputFrm",     "TYZEMSQueryFrm",     // domestic express mail
-    "TYZTCEMSInputFrm",   "TYZTCEMSQueryFrm",   // same-city express mail
-    "TSFSYEMSInputFrm",   "TSFSYEMSQueryFrm",   // courier waybill
+
+template <typename Window>
+QWidget *make(QWidget *parent)
+{
+    return new Window(parent);
+}
+
+struct BillClass
+{
+    const char *name;
+    QWidget *(*factory)(QWidget *);
 };
+
+// Entry window, query window per bill type, in the order of the bill type codes.
+constexpr BillClass Classes[] = {
+    {"TBankCheckInputFrm", make<TBankCheckInputFrm>}, {"TBankCheckQueryFrm", make<TBankCheckQueryFrm>},
+    {"TBankJZDInputFrm", make<TBankJZDInputFrm>},     {"TBankJZDQueryFrm", make<TBankJZDQueryFrm>},
+    {"TBankHPInputFrm", make<TBankHPInputFrm>},       {"TBankHPQueryFrm", make<TBankHPQueryFrm>},
+    {"TBankXJCKInputFrm", make<TBankXJCKInputFrm>},   {"TBankXJCKQueryFrm", make<TBankXJCKQueryFrm>},
+    {"TYZEMSInputFrm", make<TYZEMSInputFrm>},         {"TYZEMSQueryFrm", make<TYZEMSQueryFrm>},
+    {"TYZTCEMSInputFrm", make<TYZTCEMSInputFrm>},     {"TYZTCEMSQueryFrm", make<TYZTCEMSQueryFrm>},
+    {"TSFSYEMSInputFrm", make<TSFSYEMSInputFrm>},     {"TSFSYEMSQueryFrm", make<TSFSYEMSQueryFrm>},
+};
+
 } // namespace
 
 QStringList BillClassNames()
 {
     QStringList names;
-    for (const char *name : ClassNames)
-        names << QLatin1String(name);
+    for (const BillClass &c : Classes)
+        names << QLatin1String(c.name);
     return names;
 }
 
@@ -41,30 +62,6 @@ void RegisterBillClasses()
         chooser.setRowFilter(filter);
         return chooser.exec() == QDialog::Accepted;
     });
-    // Each bill window replaces its placeholder here as it is built.
-    for (const QString &name : BillClassNames())
-        RegisterBillClass(name, [name](QWidget *parent) -> QWidget * { return new TBillPlaceholderFrm(name, parent); });
-    RegisterBillClass(QStringLiteral("TBankCheckInputFrm"),
-                      [](QWidget *parent) -> QWidget * { return new TBankCheckInputFrm(parent); });
-    RegisterBillClass(QStringLiteral("TBankJZDInputFrm"),
-                      [](QWidget *parent) -> QWidget * { return new TBankJZDInputFrm(parent); });
-    RegisterBillClass(QStringLiteral("TBankCheckQueryFrm"),
-                      [](QWidget *parent) -> QWidget * { return new TBankCheckQueryFrm(parent); });
-}
-
-TBillPlaceholderFrm::TBillPlaceholderFrm(const QString &className, QWidget *parent)
-    : QWidget(parent), m_className(className), m_templateCode(SelectedTemplateCode)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(className.mid(1));
-    setWindowTitle(className);
-    m_text = new QLabel(this);
-    m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
-    m_text->setText(QStringLiteral("%1\n模版编号：%2　银行代码：%3　多币种：%4\n此窗口尚在建设中。")
-                        .arg(className, SelectedTemplateCode, SelectedBankCode,
-                             SelectedMulCurrency ? QStringLiteral("是") : QStringLiteral("否")));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
-    setMinimumSize(420, 200);
+    for (const BillClass &c : Classes)
+        RegisterBillClass(QLatin1String(c.name), c.factory);
 }

@@ -34,6 +34,14 @@ QueryKind makeKind(const char *table, const char *sumField, std::initializer_lis
     return k;
 }
 
+// A waybill: no amount to sum, no money views to print, and the grid's grid mode.
+QueryKind waybill(QueryKind k)
+{
+    k.keepsMulCurrency = false;
+    k.gridMode = true;
+    return k;
+}
+
 const QList<QueryKind> &kinds()
 {
     static const QList<QueryKind> all = {
@@ -54,23 +62,23 @@ const QList<QueryKind> &kinds()
         makeKind("bank_xjck", "MoneyT",
                  {"ID", "TaxNo!", "Depositor", "DepositorAccount", "DepositorBank", "FundSource", "SavingMan", "MoneyT",
                   "MakeDate", "CurrencyKind", "CurrencyStyle"}),
-        makeKind("EMS_YZGN", "",
-                 {"ID-", "TaxNo!", "MakeDate", "SenderUnit", "SenderAddress", "Sender", "SenderPhone", "SenderPostcode",
-                  "RecipientsUnit", "RecipientsAddress", "Recipients", "RecipientsPhone", "RecipientsPostcode",
-                  "RecipientsCity", "GoodsType", "GoodsName", "amount", "SafePrice", "SafePriceMoney"}),
-        makeKind("EMS_YZTC", "",
-                 {"ID-", "TaxNo!", "MakeDate", "SenderUnit", "SenderBorough!", "SenderTown!", "SenderRoad!",
-                  "SenderNumber!", "SenderOther!", "Sender", "SenderPhone", "SenderPostcode", "RecipientsUnit",
-                  "RecipientsBorough!", "RecipientsTown!", "RecipientsRoad!", "RecipientsNumber!", "RecipientsOther!",
-                  "Recipients", "RecipientsPhone", "RecipientsPostcode", "DaoFuPostage", "DaiShouReceipt",
-                  "ReturnDetail", "NoteMessage", "SelfhoodService", "YPDJ", "YPDJCount", "DaiShou", "DaiShouMoney",
-                  "SafePrice", "SafePriceMoney"}),
-        makeKind("EMS_SFSY", "",
-                 {"ID-", "TaxNo!", "MakeDate", "SenderUnit", "SenderProvince!", "SenderCity!", "SenderBorough!",
-                  "SenderTown!", "SenderOther!", "Sender", "SenderPhone", "SenderPostcode-", "RecipientsUnit",
-                  "RecipientsProvince!", "RecipientsCity!", "RecipientsBorough!", "RecipientsTown!",
-                  "RecipientsOther!", "Recipients", "RecipientsPhone", "RecipientsPostcode-", "PaymentWay",
-                  "ThirdPartyAddress", "NoteService", "MobileNumber"}),
+        waybill(makeKind("EMS_YZGN", "",
+                         {"ID-", "TaxNo!", "MakeDate", "SenderUnit", "SenderAddress", "Sender", "SenderPhone", "SenderPostcode",
+                          "RecipientsUnit", "RecipientsAddress", "Recipients", "RecipientsPhone", "RecipientsPostcode",
+                          "RecipientsCity", "GoodsType", "GoodsName", "amount", "SafePrice", "SafePriceMoney"})),
+        waybill(makeKind("EMS_YZTC", "",
+                         {"ID-", "TaxNo!", "MakeDate", "SenderUnit", "SenderBorough!", "SenderTown!", "SenderRoad!",
+                          "SenderNumber!", "SenderOther!", "Sender", "SenderPhone", "SenderPostcode", "RecipientsUnit",
+                          "RecipientsBorough!", "RecipientsTown!", "RecipientsRoad!", "RecipientsNumber!", "RecipientsOther!",
+                          "Recipients", "RecipientsPhone", "RecipientsPostcode", "DaoFuPostage", "DaiShouReceipt",
+                          "ReturnDetail", "NoteMessage", "SelfhoodService", "YPDJ", "YPDJCount", "DaiShou", "DaiShouMoney",
+                          "SafePrice", "SafePriceMoney"})),
+        waybill(makeKind("EMS_SFSY", "",
+                         {"ID-", "TaxNo!", "MakeDate", "SenderUnit", "SenderProvince!", "SenderCity!", "SenderBorough!",
+                          "SenderTown!", "SenderOther!", "Sender", "SenderPhone", "SenderPostcode-", "RecipientsUnit",
+                          "RecipientsProvince!", "RecipientsCity!", "RecipientsBorough!", "RecipientsTown!",
+                          "RecipientsOther!", "Recipients", "RecipientsPhone", "RecipientsPostcode-", "PaymentWay",
+                          "ThirdPartyAddress", "NoteService", "MobileNumber"})),
     };
     return all;
 }
@@ -129,4 +137,9 @@ const QueryKind *QueryKind::forTable(const QString &table)
 const QueryKind &QueryKind::bankCheck()
 {
     return kinds().front();
+}
+
+const QueryKind &QueryKind::bankJZD()
+{
+    return *forTable(QStringLiteral("bank_jzd"));
 }

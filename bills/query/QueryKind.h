@@ -36,8 +36,16 @@ struct QueryKind
     QString taxNoField = QStringLiteral("TaxNo");       // scoping: the logged-in company
     QString templateField = QStringLiteral("TemplateCode"); // scoping: the window's template
     QString sumField;        // the footer's sum ("合计"); empty: no footer
+    // Whether the window keeps the template's multi-currency flag when it opens: only kinds
+    // whose reprint fills money views need it; the others always print as single-currency.
+    bool keepsMulCurrency = true;
+    // The waybills' grid mode: the grid keeps its selection in the table's record order (the
+    // key's), so several selected rows print in that order rather than in the order shown.
+    bool gridMode = false;
     QList<QueryField> fields; // the table's fields as the window knows them, in field order
     QStringList columns;      // the grid's columns, in grid order
+
+    bool hasFooter() const { return !sumField.isEmpty(); }
 
     const QueryField *field(const QString &name) const;
     // The fields the filter dialog offers, in field order.
@@ -51,6 +59,7 @@ struct QueryKind
     // The bill kinds, by table name ("bank_check", ...); nullptr for a table without a query.
     static const QueryKind *forTable(const QString &table);
     static const QueryKind &bankCheck();
+    static const QueryKind &bankJZD();
 
 private:
     bool m_described = false;

@@ -87,6 +87,18 @@ QueryWindow::FileChooser &fileChooser()
 
 } // namespace
 
+QString generalNumberText(const Money &amount)
+{
+    QString text = amount.toString(4);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The grid and its footer
 
@@ -173,7 +185,7 @@ void QueryFooter::paintEvent(QPaintEvent *)
 
 QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnection *db)
     : QWidget(parent), m_spec(spec), m_db(db ? db : DataM->ConnData), m_templateCode(SelectedTemplateCode),
-      m_mulCurrency(SelectedMulCurrency)
+      m_mulCurrency(spec.kind->keepsMulCurrency && SelectedMulCurrency)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(spec.windowName);
@@ -355,6 +367,16 @@ QList<int> QueryWindow::selectedRows() const
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.isEmpty() && Grid->currentIndex().isValid())
         rows << Grid->currentIndex().row();
+    return rows;
+}
+
+QList<int> QueryWindow::printOrder() const
+{
+    QList<int> rows = selectedRows();
+    if (m_spec.kind->gridMode) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [this](int a, int b) { return m_model->rowId(a) < m_model->rowId(b); });
+    }
     return rows;
 }
 
@@ -681,7 +703,7 @@ void QueryWindow::TBPrintClick()
         MsgBox(SCnMsgNoDataCanPrint, MsgWarning);
         Abort();
     }
-    const QList<int> rows = selectedRows();
+    const QList<int> rows = printOrder();
     if (rows.isEmpty())
         return;
     const bool single = rows.size() == 1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "bills/query/FilterTree.h"
+#include "libs/dataset/Money.h"
 
 #include <QTableView>
 #include <QVariantMap>
@@ -40,6 +41,10 @@ struct QueryWindowSpec
     ReprintFunction reprint;
 };
 
+// A stored amount as a reprint sets it as text: the general number format, without thousands
+// separators or trailing zeros after the point (1234.50 gives "1234.5", 100.00 gives "100").
+QString generalNumberText(const Money &amount);
+
 // The grid: read-only, several rows selectable, "<没有任何记录>" when it holds nothing.
 class QueryGrid : public QTableView
 {
@@ -55,7 +60,8 @@ class QueryWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // Keeps SelectedTemplateCode and SelectedMulCurrency (set by the opener before). Works on
+    // Keeps SelectedTemplateCode and, for a kind that keeps it, SelectedMulCurrency (set by the
+    // opener before; a kind that does not keep it is never multi-currency). Works on
     // db, or on the data module's connection when it is null.
     QueryWindow(const QueryWindowSpec &spec, QWidget *parent = nullptr, DbConnection *db = nullptr);
     ~QueryWindow() override;
@@ -95,6 +101,9 @@ public:
 
     // The model rows the user has selected, top-most first; the current row when none is.
     QList<int> selectedRows() const;
+    // The selected rows in the order 打印 prints them: top-most first, or for a kind in grid
+    // mode in the table's record order (by key), as that grid keeps its selection.
+    QList<int> printOrder() const;
     // The grid's visible columns (model columns) in their shown order.
     QList<int> visibleColumns() const;
     // Keys for the stored layout: the field name of each model column.

@@ -71,6 +71,7 @@ private slots:
     void cleanup();
     void rights_data();
     void rights();
+    void everyBillTypeNamesARegisteredClass();
     void formCreateFillsAccountsSkinsAndDateFormat();
     void codeTextsSurviveRetranslation();
     void dispatchKeepsOneWindowPerTemplate();
@@ -329,6 +330,8 @@ void TestMainWindow::chooserOpensTheChosenTemplate()
     QFETCH(QString, bankCode);
     QFETCH(QString, className);
     addTemplates();
+    Made made;
+    registerTestClass(className, made);
     TMainFrm *w = open();
     QStringList shown;
     whenChooserShows([&](TSelectPJZLFrm *chooser) {
@@ -349,10 +352,8 @@ void TestMainWindow::chooserOpensTheChosenTemplate()
     QVERIFY(SelectedMulCurrency);
     QMdiSubWindow *bill = (entry ? w->InputForms : w->QueryForms).value(300);
     QVERIFY(bill);
-    auto *placeholder = qobject_cast<TBillPlaceholderFrm *>(bill->widget());
-    QVERIFY(placeholder);
-    QCOMPARE(placeholder->className(), className);
-    QCOMPARE(placeholder->templateCode(), QStringLiteral("301"));
+    QCOMPARE(made.count, 1);
+    QCOMPARE(made.templateCode, QStringLiteral("301"));
     QCOMPARE(bill->windowTitle(), QStringLiteral("汇票三百") + (entry ? QStringLiteral("[填开]") : QStringLiteral("[查询]")));
     QVERIFY(env->messages->shown.isEmpty());
 
@@ -513,4 +514,20 @@ void TestMainWindow::missingHelpFile()
 }
 
 QTEST_MAIN(TestMainWindow)
+// A bill type whose window class is misspelt, here or in the shipped rows, could never open.
+void TestMainWindow::everyBillTypeNamesARegisteredClass()
+{
+    const auto rows = dm->ConnData->select(QStringLiteral("select InputFrm, QueryFrm from Basic_PJ_Type"), {});
+    QCOMPARE(rows.size(), 7);
+    QStringList named;
+    for (const auto &row : rows)
+        named << row.value(0).toString() << row.value(1).toString();
+    named.sort();
+    QStringList registered = BillClassNames();
+    registered.sort();
+    QCOMPARE(named, registered);
+    for (const QString &name : std::as_const(registered))
+        QVERIFY2(FindBillClass(name), qPrintable(name));
+}
+
 #include "tst_mainwindow.moc"
