@@ -1,0 +1,616 @@
+#include "bills/entry/YZTCEMSInputUnit.h"
+
+#include "data/DataMUnit.h"
+#include "data/Globals.h"
+#include "data/MessageTable.h"
+#include "data/MsgBox.h"
+#include "data/UserAction.h"
+#include "libs/dataset/DbConnection.h"
+#include "libs/dataset/DbError.h"
+#include "libs/report/ReportEngine.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Messages of this window that the message table does not hold yet (Simplified, Traditional).
+QString SCnEMSMsgYPDJCountRange()
+{
+    return Language == 1 ? QStringLiteral("一票多件件數只能是0到32767之間的整數！")
+                         : QStringLiteral("一票多件件数只能是0到32767之间的整数！");
+}
+
+// The window's bill name in the shared messages ("只能保存当前日期前后15天内的EMS！").
+const QString BillName = QStringLiteral("EMS");
+
+const QString Table = QStringLiteral("EMS_YZTC");
+
+// The piece count's column is a small integer.
+constexpr int MaxPieceCount = 32767;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The waybill frame
+
+namespace yztc {
+
+WaybillWindow::WaybillWindow(CounterpartyWindow kind, QWidget *parent) : EntryWindow(BillName, parent)
+{
+    // The band with the bill date.
+    auto *band = new QWidget(this);
+    auto *bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(8, 4, 8, 4);
+    Datecheck = new QDateEdit(today(), band);
+    Datecheck->setObjectName(QStringLiteral("Datecheck"));
+    Datecheck->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    Datecheck->setCalendarPopup(true);
+    bandLayout->addWidget(barLabel(QStringLiteral("填开日期(&D)："), Datecheck));
+    bandLayout->addWidget(Datecheck);
+    bandLayout->addStretch(1);
+
+    // The fields in a scroll box: the sender left, the recipient right, room below both.
+    auto *fields = new QWidget;
+    fields->setObjectName(QStringLiteral("Fields"));
+    auto *grid = new QGridLayout(fields);
+    grid->setContentsMargins(16, 12, 16, 12);
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(12);
+    senderColumn = new QVBoxLayout;
+    recipientColumn = new QVBoxLayout;
+    belowColumns = new QVBoxLayout;
+    grid->addLayout(senderColumn, 0, 0);
+    grid->addLayout(recipientColumn, 0, 1);
+    grid->addLayout(belowColumns, 1, 0, 1, 2);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    senderForm = new QFormLayout;
+    recipientForm = new QFormLayout;
+    for (QFormLayout *form : {senderForm, recipientForm})
+        form->setHorizontalSpacing(8);
+    senderColumn->addLayout(senderForm);
+    recipientColumn->addLayout(recipientForm);
+    jjrxmEdit = addFormEdit(senderForm, QStringLiteral("寄件人姓名"), "jjrxmEdit");
+    jjrdhEdit = addFormEdit(senderForm, QStringLiteral("寄件人电话"), "jjrdhEdit");
+    jjrdwEdit = addFormEdit(senderForm, QStringLiteral("寄件人单位"), "jjrdwEdit");
+    jjrdwEdit->setEnabled(false);
+    sjrxmEdit = addFormEdit(recipientForm, QStringLiteral("收件人姓名"), "sjrxmEdit");
+    sjrdhEdit = addFormEdit(recipientForm, QStringLiteral("收件人电话"), "sjrdhEdit");
+    sjrdwEdit = addFormEdit(recipientForm, QStringLiteral("收件人单位"), "sjrdwEdit");
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(band);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(fields);
+    layout->addWidget(scroll, 1);
+
+    m_recipient = new Counterparty(kind, sjrdwEdit, this);
+    m_recipient->bindField(QStringLiteral("Linkman"), sjrxmEdit);
+    m_recipient->bindField(QStringLiteral("PhoneNumber"), sjrdhEdit);
+}
+
+WaybillWindow::~WaybillWindow() = default;
+
+QLineEdit *WaybillWindow::addFormEdit(QFormLayout *form, const QString &caption, const char *name)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    auto *label = new QLabel(caption);
+    label->setBuddy(edit);
+    form->addRow(label, edit);
+    return edit;
+}
+
+void WaybillWindow::openWaybill(const QList<CompanyField> &companyFields)
+{
+    m_companyFields = companyFields;
+    jjrdwEdit->setText(CurrentCompanyName);
+    jjrxmEdit->setText(CurrentUser);
+    QStringList columns;
+    for (const CompanyField &f : companyFields)
+        columns << quoteName(f.field);
+    if (!columns.isEmpty()) {
+        // The company as stored now: another waybill window may have written it back since log-in.
+        const auto rows = DataM->ConnData->select(
+            QStringLiteral("select ") + columns.join(u',') + QStringLiteral(" from Company where TaxNo=:t"),
+            {{QStringLiteral(":t"), CurrentTaxNo}});
+        for (int i = 0; i < companyFields.size(); ++i)
+            companyFields[i].edit->setText(rows.isEmpty() ? QString() : rows.first().value(i).toString());
+    }
+    TBAddClick();
+}
+
+QList<EntryWindow::ColumnText> WaybillWindow::companyColumnTexts() const
+{
+    QList<ColumnText> texts;
+    for (const CompanyField &f : m_companyFields) {
+        QString caption;
+        if (auto *label = qobject_cast<QLabel *>(senderForm->labelForField(f.edit)))
+            caption = label->text();
+        if (caption.isEmpty()) {
+            for (const FieldDef &d : DataM->ConnData->fieldDefs(QStringLiteral("Company")))
+                if (d.name.compare(f.field, Qt::CaseInsensitive) == 0)
+                    caption = d.displayLabel();
+        }
+        texts.append({QStringLiteral("Company"), f.field, f.edit->text(), caption, f.edit});
+    }
+    return texts;
+}
+
+void WaybillWindow::prepareSave()
+{
+    m_plan = WriteBackPlan();
+    if (!m_conversionError.isEmpty())
+        return; // the save fails anyway: no company code is asked for
+    m_plan = m_recipient->prepareWriteBack();
+}
+
+void WaybillWindow::SaveInfo()
+{
+    if (!m_companyFields.isEmpty()) {
+        QStringList sets;
+        QVariantMap params{{QStringLiteral(":t"), CurrentTaxNo}};
+        for (int i = 0; i < m_companyFields.size(); ++i) {
+            const QString mark = QStringLiteral(":v%1").arg(i);
+            sets << quoteName(m_companyFields[i].field) + QStringLiteral("=") + mark;
+            params.insert(mark, m_companyFields[i].edit->text()); // as typed
+        }
+        if (DataM->ConnData->execute(QStringLiteral("update Company set ") + sets.join(u',')
+                                         + QStringLiteral(" where TaxNo=:t"),
+                                     params)
+            < 1)
+            throw DbError(QStringLiteral("The company '%1' is no longer in the database.").arg(CurrentTaxNo));
+    }
+    m_recipient->applyWriteBack(m_plan);
+    // Windows showing the company row see what was just written.
+    DataSet *company = DataM->CompanyTable;
+    if (company->isActive() && company->state() == DataSet::Browse)
+        company->refresh();
+}
+
+QDate WaybillWindow::billDate() const
+{
+    return Datecheck->date();
+}
+
+void WaybillWindow::setBillDate(QDate date)
+{
+    Datecheck->setDate(date);
+}
+
+void WaybillWindow::clearEntry()
+{
+    m_recipient->clear();
+    sjrxmEdit->clear();
+    sjrdhEdit->clear();
+}
+
+void bindOptionEdit(QCheckBox *box, QLineEdit *edit)
+{
+    edit->setEnabled(box->isChecked());
+    QObject::connect(box, &QCheckBox::clicked, edit, [box, edit] {
+        edit->setEnabled(box->isChecked());
+        edit->clear();
+    });
+}
+
+void makeDigitsOnly(QLineEdit *edit, int maxDigits)
+{
+    // The validator judges typed and pasted text alike: a paste with anything but digits is refused.
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxDigits)), edit));
+}
+
+QString generalNumber(Money value)
+{
+    return AmountEdit::shortestText(value);
+}
+
+void applyWaybillHead(ReportEngine &report, const QDateTime &date, const QString &senderUnit)
+{
+    report.setValue(QStringLiteral("date"), ReportValue::dateTime(date));
+    report.setText(QStringLiteral("jjrdw"), senderUnit);
+    applyNameView(report, QStringLiteral("jjrdwMemo"), senderUnit, SCnEMSMsgJjrdwMemoNotExist,
+                  SCnEMSYMsgJjrdwMemoSmall);
+}
+
+} // namespace yztc
+
+// ---------------------------------------------------------------------------------------------
+// The same-city waybill
+
+void YZTCEMSReportVariables(ReportEngine &report, const YztcPrintRecord &r)
+{
+    yztc::applyWaybillHead(report, r.date, r.senderUnit);
+    auto text = [&report](const char *name, const QString &value) { report.setText(QLatin1String(name), value); };
+    auto flag = [&report](const char *name, bool value) {
+        report.setValue(QLatin1String(name), ReportValue::boolean(value));
+    };
+    text("jjrxm", r.senderName);
+    text("jjrdh", r.senderPhone);
+    text("jjrdzq", r.senderBorough);
+    text("jjrdzz", r.senderTown);
+    text("jjrdzl", r.senderRoad);
+    text("jjrdzh", r.senderNumber);
+    text("jjrdzo", r.senderOther);
+    text("sjrdw", r.recipientUnit);
+    text("sjrxm", r.recipientName);
+    text("sjrdh", r.recipientPhone);
+    text("sjrdzq", r.recipientBorough);
+    text("sjrdzz", r.recipientTown);
+    text("sjrdzl", r.recipientRoad);
+    text("sjrdzh", r.recipientNumber);
+    text("sjrdzo", r.recipientOther);
+    flag("dfyz", r.postagePaidByRecipient);
+    flag("dshz", r.receiptCollected);
+    flag("fhxqdhzl", r.returnDetail);
+    flag("dxtz", r.textNotice);
+    flag("gxhfw", r.personalService);
+    flag("ypdj", r.severalPieces);
+    text("js", r.pieceCount);
+    flag("dshk", r.cashOnDelivery);
+    text("dsje", r.cashOnDeliveryAmount);
+    flag("bx", r.insured);
+    text("bxje", r.insuredAmount);
+}
+
+TYZTCEMSInputFrm::TYZTCEMSInputFrm(QWidget *parent) : WaybillWindow(CounterpartyWindow::SameCityWaybill, parent)
+{
+    setObjectName(QStringLiteral("YZTCEMSInputFrm"));
+    setEntryCaption(QStringLiteral("同城特快专递填开"));
+
+    senderColumn->addWidget(addressBox(QStringLiteral("寄件人地址"), jjrdzqEdit, jjrdzzEdit, jjrdzlEdit, jjrdzhEdit,
+                                       jjrdzoEdit, "jjr"));
+    senderColumn->addStretch(1);
+    recipientColumn->addWidget(addressBox(QStringLiteral("收件人地址"), sjrdzqEdit, sjrdzzEdit, sjrdzlEdit,
+                                          sjrdzhEdit, sjrdzoEdit, "sjr"));
+    recipientColumn->addStretch(1);
+    buildServices();
+
+    Counterparty *look = recipient();
+    look->bindField(QStringLiteral("Borough"), sjrdzqEdit);
+    look->bindField(QStringLiteral("Town"), sjrdzzEdit);
+    look->bindField(QStringLiteral("Road"), sjrdzlEdit);
+    look->bindField(QStringLiteral("Number"), sjrdzhEdit);
+    look->bindField(QStringLiteral("Other"), sjrdzoEdit);
+    look->setNotFoundFocus(sjrdzqEdit);
+
+    // The recipient first: the sender is filled in from the company row.
+    const QList<QWidget *> order{sjrdwEdit,  sjrxmEdit,  sjrdhEdit,  sjrdzqEdit, sjrdzzEdit, sjrdzlEdit,
+                                 sjrdzhEdit, sjrdzoEdit, jjrxmEdit,  jjrdhEdit,  jjrdzqEdit, jjrdzzEdit,
+                                 jjrdzlEdit, jjrdzhEdit, jjrdzoEdit, CheckBox1,  CheckBox2,  CheckBox3,
+                                 CheckBox4,  CheckBox5,  CheckBox6,  jsEdit,     CheckBox7,  dsjeEdit,
+                                 CheckBox8,  bxjeEdit,   Datecheck};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    setFocusProxy(sjrdwEdit);
+
+    openWaybill({{QStringLiteral("PhoneNumber"), jjrdhEdit},
+                 {QStringLiteral("Borough"), jjrdzqEdit},
+                 {QStringLiteral("Town"), jjrdzzEdit},
+                 {QStringLiteral("Road"), jjrdzlEdit},
+                 {QStringLiteral("Number"), jjrdzhEdit},
+                 {QStringLiteral("Other"), jjrdzoEdit}});
+}
+
+TYZTCEMSInputFrm::~TYZTCEMSInputFrm()
+{
+    detachHandlers();
+}
+
+QGroupBox *TYZTCEMSInputFrm::addressBox(const QString &title, QLineEdit *&district, QLineEdit *&town,
+                                        QLineEdit *&road, QLineEdit *&number, QLineEdit *&other, const char *prefix)
+{
+    auto *box = new QGroupBox(title);
+    box->setObjectName(QLatin1String(prefix) + QStringLiteral("AddressBox"));
+    auto *grid = new QGridLayout(box);
+    auto edit = [&](const char *part) {
+        auto *e = new QLineEdit(box);
+        e->setObjectName(QLatin1String(prefix) + QStringLiteral("dz") + QLatin1String(part) + QStringLiteral("Edit"));
+        return e;
+    };
+    auto after = [box](const QString &text, QLineEdit *buddy) {
+        auto *label = new QLabel(text, box);
+        label->setBuddy(buddy);
+        return label;
+    };
+    district = edit("q");
+    town = edit("z");
+    road = edit("l");
+    number = edit("h");
+    other = edit("o");
+    grid->addWidget(district, 0, 0);
+    grid->addWidget(after(QStringLiteral("区"), district), 0, 1);
+    grid->addWidget(town, 0, 2);
+    grid->addWidget(after(QStringLiteral("(镇)"), town), 0, 3);
+    grid->addWidget(road, 1, 0);
+    grid->addWidget(after(QStringLiteral("路"), road), 1, 1);
+    grid->addWidget(number, 1, 2);
+    grid->addWidget(after(QStringLiteral("号"), number), 1, 3);
+    grid->addWidget(other, 2, 0, 1, 4);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    return box;
+}
+
+void TYZTCEMSInputFrm::buildServices()
+{
+    ServicesBox = new QGroupBox(QStringLiteral("自选服务种类"));
+    ServicesBox->setObjectName(QStringLiteral("ServicesBox"));
+    auto *grid = new QGridLayout(ServicesBox);
+    auto box = [this](const QString &caption, const char *name) {
+        auto *b = new QCheckBox(caption, ServicesBox);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    auto edit = [this](const char *name) {
+        auto *e = new QLineEdit(ServicesBox);
+        e->setObjectName(QLatin1String(name));
+        e->setMaximumWidth(160);
+        return e;
+    };
+    auto label = [this](const QString &text) { return new QLabel(text, ServicesBox); };
+
+    CheckBox1 = box(QStringLiteral("到付邮资"), "CheckBox1");
+    CheckBox2 = box(QStringLiteral("代收回执"), "CheckBox2");
+    CheckBox3 = box(QStringLiteral("返回详情单回执联"), "CheckBox3");
+    CheckBox4 = box(QStringLiteral("短信通知"), "CheckBox4");
+    CheckBox5 = box(QStringLiteral("个性化服务"), "CheckBox5");
+    CheckBox6 = box(QStringLiteral("一票多件共"), "CheckBox6");
+    jsEdit = edit("jsEdit");
+    CheckBox7 = box(QStringLiteral("代收货款"), "CheckBox7");
+    dsjeEdit = edit("dsjeEdit");
+    CheckBox8 = box(QStringLiteral("保险"), "CheckBox8");
+    bxjeEdit = edit("bxjeEdit");
+
+    grid->addWidget(CheckBox1, 0, 0);
+    grid->addWidget(CheckBox2, 0, 1);
+    grid->addWidget(CheckBox3, 0, 2);
+    grid->addWidget(CheckBox4, 0, 3);
+    grid->addWidget(CheckBox5, 0, 4);
+    auto *line = new QHBoxLayout;
+    line->addWidget(CheckBox6);
+    line->addWidget(jsEdit);
+    line->addWidget(label(QStringLiteral("件")));
+    line->addSpacing(24);
+    line->addWidget(CheckBox7);
+    line->addWidget(label(QStringLiteral("（小写）")));
+    line->addWidget(dsjeEdit);
+    line->addSpacing(24);
+    line->addWidget(CheckBox8);
+    line->addWidget(label(QStringLiteral("（小写）")));
+    line->addWidget(bxjeEdit);
+    line->addStretch(1);
+    grid->addLayout(line, 1, 0, 1, 6);
+    grid->setColumnStretch(5, 1);
+    belowColumns->addWidget(ServicesBox);
+
+    // The piece count takes any key (a count that is no whole number fails the save); the two
+    // amounts take digits only.
+    yztc::bindOptionEdit(CheckBox6, jsEdit);
+    yztc::bindOptionEdit(CheckBox7, dsjeEdit);
+    yztc::bindOptionEdit(CheckBox8, bxjeEdit);
+    yztc::makeDigitsOnly(dsjeEdit);
+    yztc::makeDigitsOnly(bxjeEdit);
+}
+
+void TYZTCEMSInputFrm::clearEntry()
+{
+    WaybillWindow::clearEntry();
+    for (QLineEdit *e : {sjrdzqEdit, sjrdzzEdit, sjrdzlEdit, sjrdzhEdit, sjrdzoEdit})
+        e->clear();
+    // The services box keeps its state.
+    sjrdwEdit->setFocus();
+}
+
+void TYZTCEMSInputFrm::checkRules()
+{
+    // A field of blanks is empty: the row stores it trimmed.
+    auto empty = [](const QLineEdit *e) { return e->text().trimmed().isEmpty(); };
+    // The sender's fields come from the company row; the first empty one that can take the
+    // focus gets it (the unit cannot: it is the company's name).
+    const QList<QLineEdit *> sender{jjrdwEdit, jjrdzqEdit, jjrxmEdit, jjrdhEdit};
+    for (QLineEdit *e : sender) {
+        if (!empty(e))
+            continue;
+        QWidget *focus = sjrdzqEdit;
+        for (QLineEdit *f : sender)
+            if (empty(f) && f->isEnabled()) {
+                focus = f;
+                break;
+            }
+        failCheck(SCnEMSMsgJjrCheck, focus);
+    }
+    for (QLineEdit *e : {sjrdwEdit, sjrdzqEdit, sjrxmEdit, sjrdhEdit})
+        if (empty(e))
+            failCheck(SCnEMSMsgSjrCheck, sjrdzqEdit);
+    if (CheckBox6->isChecked() && jsEdit->text().isEmpty())
+        failCheck(SCnEMSMsgyjdpjsCheck, jsEdit);
+    if (CheckBox7->isChecked() && dsjeEdit->text().isEmpty())
+        failCheck(SCnEMSMsgdsjeCheck, dsjeEdit);
+    if (CheckBox8->isChecked() && bxjeEdit->text().isEmpty())
+        failCheck(SCnEMSMsgbxjeCheck, bxjeEdit);
+}
+
+QList<EntryWindow::ColumnText> TYZTCEMSInputFrm::columnTexts() const
+{
+    auto t = [](const char *column, const QLineEdit *edit, const QString &caption) {
+        return ColumnText{Table, QLatin1String(column), edit->text().trimmed(), caption, const_cast<QLineEdit *>(edit)};
+    };
+    QList<ColumnText> texts{
+        t("SenderUnit", jjrdwEdit, QStringLiteral("寄件人单位")),
+        t("Sender", jjrxmEdit, QStringLiteral("寄件人姓名")),
+        t("SenderPhone", jjrdhEdit, QStringLiteral("寄件人电话")),
+        t("SenderBorough", jjrdzqEdit, QStringLiteral("寄件人地址区")),
+        t("SenderTown", jjrdzzEdit, QStringLiteral("寄件人地址镇")),
+        t("SenderRoad", jjrdzlEdit, QStringLiteral("寄件人地址路")),
+        t("SenderNumber", jjrdzhEdit, QStringLiteral("寄件人地址号")),
+        t("SenderOther", jjrdzoEdit, QStringLiteral("寄件人地址其它")),
+        t("RecipientsUnit", sjrdwEdit, QStringLiteral("收件人单位")),
+        t("Recipients", sjrxmEdit, QStringLiteral("收件人姓名")),
+        t("RecipientsPhone", sjrdhEdit, QStringLiteral("收件人电话")),
+        t("RecipientsBorough", sjrdzqEdit, QStringLiteral("收件人地址区")),
+        t("RecipientsTown", sjrdzzEdit, QStringLiteral("收件人地址镇")),
+        t("RecipientsRoad", sjrdzlEdit, QStringLiteral("收件人地址路")),
+        t("RecipientsNumber", sjrdzhEdit, QStringLiteral("收件人地址号")),
+        t("RecipientsOther", sjrdzoEdit, QStringLiteral("收件人地址其它")),
+    };
+    // The company row's columns are narrower for some of the sender's fields (号, the free line).
+    const QList<ColumnText> company = companyColumnTexts();
+    QList<ColumnText> captioned;
+    for (ColumnText c : company) {
+        for (const ColumnText &own : std::as_const(texts))
+            if (own.focus == c.focus)
+                c.caption = own.caption;
+        captioned << c;
+    }
+    return texts + captioned;
+}
+
+void TYZTCEMSInputFrm::checkValueRanges()
+{
+    // A whole number beyond the column's range would be refused by the database; a text that is
+    // no whole number fails the save, as the user was told it would.
+    if (!CheckBox6->isChecked())
+        return;
+    bool ok = false;
+    const qlonglong count = jsEdit->text().trimmed().toLongLong(&ok);
+    if (ok && (count < 0 || count > MaxPieceCount))
+        failCheck(SCnEMSMsgYPDJCountRange(), jsEdit);
+}
+
+void TYZTCEMSInputFrm::prepareSave()
+{
+    // The conversions of the save, as typed; one that fails makes the save fail with it and
+    // nothing is stored (and no company code is asked for a save that cannot succeed).
+    m_conversionError.clear();
+    m_pieceCount = 0;
+    m_cashOnDelivery = Money();
+    m_insured = Money();
+    if (CheckBox6->isChecked()) {
+        bool ok = false;
+        m_pieceCount = jsEdit->text().trimmed().toInt(&ok);
+        if (!ok)
+            m_conversionError = QStringLiteral("'%1' is not a valid integer value").arg(jsEdit->text());
+    }
+    auto amount = [this](QCheckBox *box, QLineEdit *edit, Money &into) {
+        if (!box->isChecked() || !m_conversionError.isEmpty())
+            return;
+        const std::optional<Money> m = Money::parse(edit->text());
+        if (m)
+            into = *m;
+        else
+            m_conversionError = QStringLiteral("'%1' is not a valid floating point value").arg(edit->text());
+    };
+    amount(CheckBox7, dsjeEdit, m_cashOnDelivery);
+    amount(CheckBox8, bxjeEdit, m_insured);
+    WaybillWindow::prepareSave();
+}
+
+QString TYZTCEMSInputFrm::insertStatement() const
+{
+    return QStringLiteral(
+        "insert into EMS_YZTC(TaxNo,MakeDate,SenderUnit,SenderBorough,SenderTown,SenderRoad,SenderNumber,SenderOther,"
+        "Sender,SenderPhone,SenderPostcode,RecipientsUnit,RecipientsBorough,RecipientsTown,RecipientsRoad,"
+        "RecipientsNumber,RecipientsOther,Recipients,RecipientsPhone,RecipientsPostcode,DaoFuPostage,DaiShouReceipt,"
+        "ReturnDetail,NoteMessage,SelfhoodService,YPDJ,YPDJCount,DaiShou,DaiShouMoney,SafePrice,SafePriceMoney,"
+        "TemplateCode)\n"
+        "values(:a,:b,:c,:d,:e,:f,:g,:h,:i,:j,:k,:l,:m,:n,:o,:p,:q,:r,:s,:t,:u,:v,:w,:x,:y,:z,:a1,:a2,:a3,:a4,:a5,:a6)");
+}
+
+QVariantMap TYZTCEMSInputFrm::insertParameters() const
+{
+    if (!m_conversionError.isEmpty())
+        throw std::invalid_argument(m_conversionError.toStdString());
+    auto t = [](const QLineEdit *e) { return QVariant(e->text().trimmed()); };
+    return {
+        {QStringLiteral("a"), CurrentTaxNo},
+        {QStringLiteral("b"), QDateTime(Datecheck->date(), QTime(0, 0))},
+        {QStringLiteral("c"), t(jjrdwEdit)},
+        {QStringLiteral("d"), t(jjrdzqEdit)},
+        {QStringLiteral("e"), t(jjrdzzEdit)},
+        {QStringLiteral("f"), t(jjrdzlEdit)},
+        {QStringLiteral("g"), t(jjrdzhEdit)},
+        {QStringLiteral("h"), t(jjrdzoEdit)},
+        {QStringLiteral("i"), t(jjrxmEdit)},
+        {QStringLiteral("j"), t(jjrdhEdit)},
+        {QStringLiteral("k"), QString()},
+        {QStringLiteral("l"), t(sjrdwEdit)},
+        {QStringLiteral("m"), t(sjrdzqEdit)},
+        {QStringLiteral("n"), t(sjrdzzEdit)},
+        {QStringLiteral("o"), t(sjrdzlEdit)},
+        {QStringLiteral("p"), t(sjrdzhEdit)},
+        {QStringLiteral("q"), t(sjrdzoEdit)},
+        {QStringLiteral("r"), t(sjrxmEdit)},
+        {QStringLiteral("s"), t(sjrdhEdit)},
+        {QStringLiteral("t"), QString()},
+        {QStringLiteral("u"), CheckBox1->isChecked()},
+        {QStringLiteral("v"), CheckBox2->isChecked()},
+        {QStringLiteral("w"), CheckBox3->isChecked()},
+        {QStringLiteral("x"), CheckBox4->isChecked()},
+        {QStringLiteral("y"), CheckBox5->isChecked()},
+        {QStringLiteral("z"), CheckBox6->isChecked()},
+        {QStringLiteral("a1"), m_pieceCount},
+        {QStringLiteral("a2"), CheckBox7->isChecked()},
+        {QStringLiteral("a3"), QVariant::fromValue(m_cashOnDelivery)},
+        {QStringLiteral("a4"), CheckBox8->isChecked()},
+        {QStringLiteral("a5"), QVariant::fromValue(m_insured)},
+        {QStringLiteral("a6"), templateCode()},
+    };
+}
+
+YztcPrintRecord TYZTCEMSInputFrm::printRecord() const
+{
+    YztcPrintRecord r;
+    r.date = QDateTime(Datecheck->date(), QTime(0, 0));
+    r.senderUnit = jjrdwEdit->text();
+    r.senderName = jjrxmEdit->text();
+    r.senderPhone = jjrdhEdit->text();
+    r.senderBorough = jjrdzqEdit->text();
+    r.senderTown = jjrdzzEdit->text();
+    r.senderRoad = jjrdzlEdit->text();
+    r.senderNumber = jjrdzhEdit->text();
+    r.senderOther = jjrdzoEdit->text();
+    r.recipientUnit = sjrdwEdit->text();
+    r.recipientName = sjrxmEdit->text();
+    r.recipientPhone = sjrdhEdit->text();
+    r.recipientBorough = sjrdzqEdit->text();
+    r.recipientTown = sjrdzzEdit->text();
+    r.recipientRoad = sjrdzlEdit->text();
+    r.recipientNumber = sjrdzhEdit->text();
+    r.recipientOther = sjrdzoEdit->text();
+    r.postagePaidByRecipient = CheckBox1->isChecked();
+    r.receiptCollected = CheckBox2->isChecked();
+    r.returnDetail = CheckBox3->isChecked();
+    r.textNotice = CheckBox4->isChecked();
+    r.personalService = CheckBox5->isChecked();
+    r.severalPieces = CheckBox6->isChecked();
+    r.pieceCount = jsEdit->text();
+    r.cashOnDelivery = CheckBox7->isChecked();
+    r.cashOnDeliveryAmount = dsjeEdit->text().isEmpty() ? QStringLiteral("0") : dsjeEdit->text();
+    r.insured = CheckBox8->isChecked();
+    r.insuredAmount = bxjeEdit->text().isEmpty() ? QStringLiteral("0") : bxjeEdit->text();
+    return r;
+}
+
+void TYZTCEMSInputFrm::setReportVariables(ReportEngine &report, bool)
+{
+    YZTCEMSReportVariables(report, printRecord());
+}
