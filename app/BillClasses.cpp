@@ -1,4 +1,5 @@
 #include "app/BillClasses.h"
+#include "admin/AdminClasses.h"
 #include "app/SelectPJZLUnit.h"
 #include "bills/entry/BankCheckInputUnit.h"
 #include "bills/entry/BankHPInputUnit.h"
@@ -64,4 +65,6 @@ void RegisterBillClasses()
     });
     for (const BillClass &c : Classes)
         RegisterBillClass(QLatin1String(c.name), c.factory);
+    // The master-data, user and maintenance windows are opened by class name the same way.
+    RegisterAdminClasses();
 }

@@ -7,5 +7,6 @@
 // The class names of the entry and query windows, as Basic_PJ_Type stores them.
 QStringList BillClassNames();
 
-// Registers every bill-window class (before the main window exists).
+// Registers every bill-window class, and the admin windows opened by class name (before the
+// main window exists).
 void RegisterBillClasses();

@@ -499,7 +499,8 @@ void TestMainWindow::singleInstanceChildComesToFront()
     w->M1N3->trigger();
     QCOMPARE(made.count, 1);
     QCOMPARE(w->mdiArea()->activeSubWindow()->widget()->metaObject()->className(), "QLabel");
-    // Menu entries of windows still to come say so instead of failing silently.
+    // A menu entry whose window class is missing says so instead of failing silently.
+    UnregisterBillClass(QStringLiteral("TCompanyInfoFrm"));
     w->M1N1->trigger();
     QCOMPARE(env->messages->shown.size(), 1);
     QVERIFY(env->messages->shown[0].first.contains(QStringLiteral("TCompanyInfoFrm")));

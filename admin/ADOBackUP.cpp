@@ -1,0 +1,647 @@
+#include "admin/ADOBackUP.h"
+#include "admin/BackupTableFile.h"
+#include "admin/OpenPreviewDialog.h"
+#include "data/MsgBox.h"
+#include "libs/archive/BackupFile.h"
+#include "libs/archive/CodePage.h"
+#include "libs/dataset/DbConnection.h"
+#include "libs/dataset/DbError.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextEdit>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QByteArray TADOBackUP::Signature = QByteArray("\xAA\x55\x00SWAT", 7);
+
+namespace {
+
+const QByteArray VolumeMark = QByteArrayLiteral("JSFB");
+constexpr qint32 MaxInfoBytes = 64 * 1024;
+constexpr int MaxVolumeName = 60;
+const QString SqlFileName = QStringLiteral("_SQL.Txt");
+const QString TableMapName = QStringLiteral("_TblMap.txt");
+
+QString withSeparator(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// A package or volume name is a bare file name: it never leads out of its folder.
+bool isBareFileName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+// Opens an existing regular file for reading without ever waiting on a pipe or device.
+bool openRegularFile(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QByteArray linesText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &l : lines)
+        text += l + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+QStringList textLines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The file of the work folder whose name matches without regard to case (members come back lower-case).
+QString findMember(const QString &folder, const QString &name)
+{
+    for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + entry;
+    return {};
+}
+
+double nowAsDays()
+{
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 ms = epoch.msecsTo(QDateTime(now.date(), now.time())); // local wall-clock time
+    return double(ms) / 86400000.0;
+}
+
+struct BusyGuard
+{
+    explicit BusyGuard(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~BusyGuard() { m_flag = false; }
+    bool &m_flag;
+};
+
+} // namespace
+
+QString missingFieldMessage(const QString &table, const QString &field)
+{
+    return QStringLiteral("目标数据库表“") + table + QStringLiteral("”中字段“") + field + QStringLiteral("”不存在！");
+}
+
+// ---- volume header ---------------------------------------------------------------------
+
+QByteArray VolumeHeader::toBytes() const
+{
+    QByteArray out(Size, '\0');
+    char *p = out.data();
+    memcpy(p, VolumeMark.constData(), 4);
+    qToLittleEndian(time, p + 8);
+    qToLittleEndian(count, p + 16);
+    qToLittleEndian(number, p + 18);
+    qToLittleEndian(size, p + 20);
+    ArchiveCodePage codePage;
+    const QByteArray name = codePage.encode(packageName.left(MaxVolumeName)).left(MaxVolumeName);
+    p[24] = char(name.size());
+    memcpy(p + 25, name.constData(), size_t(name.size()));
+    return out;
+}
+
+bool VolumeHeader::fromBytes(const QByteArray &bytes, VolumeHeader &header)
+{
+    if (bytes.size() < Size || !bytes.startsWith(VolumeMark))
+        return false;
+    const char *p = bytes.constData();
+    header.time = qFromLittleEndian<double>(p + 8);
+    header.count = qFromLittleEndian<qint16>(p + 16);
+    header.number = qFromLittleEndian<qint16>(p + 18);
+    header.size = qFromLittleEndian<qint32>(p + 20);
+    const int length = qMin(int(quint8(p[24])), MaxVolumeName);
+    const QByteArray raw(p + 25, length);
+    ArchiveCodePage codePage;
+    header.packageName = codePage.decode(raw).value_or(QString());
+    return true;
+}
+
+// ---- component -------------------------------------------------------------------------
+
+TADOBackUP::TADOBackUP(QObject *owner)
+    : QObject(owner),
+      m_root(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tallyfern-backup-XXXXXX"))),
+      m_archive(std::make_unique<TBackupFile>())
+{
+    // Private work folders: two programs (or two tests) never share them.
+    m_workFolder = m_root->path() + QStringLiteral("/Save.dat/");
+    m_tempBack = m_root->path() + QStringLiteral("/TempBack/");
+    QDir().mkpath(m_tempBack);
+    m_archive->OnProgress = [this](TBackupFile &, const QString &, int, bool &) { pumpEvents(); };
+    m_archive->OnError = [](TBackupFile &, int, const QString &text) { MsgBox(text, MsgError); };
+}
+
+TADOBackUP::~TADOBackUP() = default; // the temporary root goes with everything in it
+
+void TADOBackUP::pumpEvents()
+{
+    // Keep the windows painted; clicks and keys wait, so no second run can start meanwhile.
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TADOBackUP::raiseProgress(int ratio)
+{
+    if (ratio == m_lastProgress)
+        return;
+    m_lastProgress = ratio;
+    if (Procession)
+        Procession(this, ratio);
+    pumpEvents();
+}
+
+bool TADOBackUP::CheckSettings()
+{
+    if (!ADOConnection) {
+        MsgBox(SBakNoConnection, MsgInformation);
+        return true;
+    }
+    if (BackUpFileName.isEmpty()) {
+        MsgBox(SBakNoPackageName, MsgInformation);
+        return true;
+    }
+    return false;
+}
+
+void TADOBackUP::ClearFolder(const QString &folder)
+{
+    if (!folder.isEmpty())
+        QDir(folder).removeRecursively();
+}
+
+QString TADOBackUP::tempName(quint32 number)
+{
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    QString name = QStringLiteral("Dat");
+    for (int shift = 20; shift >= 0; shift -= 5)
+        name += QLatin1Char(digits[(number >> shift) & 31]);
+    return name;
+}
+
+QString TADOBackUP::MakeTempName(const QString &folder)
+{
+    constexpr quint32 range = 1u << 25;
+    const quint32 start = QRandomGenerator::global()->bounded(range);
+    for (quint32 n = (start + 1) % range; n != start; n = (n + 1) % range) {
+        const QString name = tempName(n);
+        if (!QFileInfo::exists(withSeparator(folder) + name))
+            return name;
+    }
+    throw DbError(SBakNoTempName);
+}
+
+QStringList TADOBackUP::SplitSQL(const QStringList &statements, int mode)
+{
+    QStringList result;
+    for (const QString &s : statements) {
+        const qsizetype from = s.indexOf(QStringLiteral("from"), 0, Qt::CaseInsensitive);
+        if (from < 0)
+            continue;
+        const QString rest = s.mid(from + 5);
+        QString table = rest.left(rest.indexOf(u' '));
+        QString where;
+        const qsizetype w = rest.indexOf(QStringLiteral("Where"), 0, Qt::CaseInsensitive);
+        if (w >= 0)
+            where = QStringLiteral("Where ") + rest.mid(w + 6);
+        else
+            table = rest;
+        if (mode == 1)
+            result << table;
+        else if (mode == 2)
+            result << where;
+        else
+            result << (where.isEmpty() ? table : table + u',' + where);
+    }
+    return result;
+}
+
+bool TADOBackUP::writePackage(const QString &path)
+{
+    ArchiveCodePage codePage;
+    bool encoded = true;
+    QString text;
+    for (const QString &line : std::as_const(Info))
+        text += line + QStringLiteral("\r\n");
+    const QByteArray info = codePage.encode(text, &encoded);
+    QSaveFile file(path);
+    if (!encoded || info.size() > MaxInfoBytes || !file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray head = Signature;
+    char length[4];
+    qToLittleEndian(qint32(info.size()), length);
+    head.append(length, 4);
+    head += info;
+    if (file.write(head) != head.size())
+        return false;
+    // The package replaces an older one of the same name only once it is complete.
+    if (!m_archive->BackupToStream({m_workFolder + QStringLiteral("*.*")}, &file))
+        return false;
+    return file.commit();
+}
+
+bool TADOBackUP::BackUp(const QString &folder)
+{
+    if (m_busy) {
+        MsgBox(SCnBakBusy, MsgInformation);
+        return false;
+    }
+    if (CheckSettings())
+        return false;
+    if (folder.trimmed().isEmpty() || !isBareFileName(BackUpFileName)) {
+        MsgBox(SBakInvalidPath, MsgInformation);
+        return false;
+    }
+    BusyGuard busy(m_busy);
+    m_targetFolder = withSeparator(folder);
+    ClearFolder(m_workFolder);
+    QDir().mkpath(m_workFolder);
+    QDir().mkpath(m_targetFolder);
+    m_lastProgress = -1;
+
+    struct Cleanup
+    {
+        QString folder;
+        ~Cleanup() { ClearFolder(folder); }
+    } cleanup{m_workFolder};
+
+    auto writeFile = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+            throw DbError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    };
+    writeFile(m_workFolder + SqlFileName, linesText(SQLStrings));
+    m_tableMap.clear();
+
+    const QStringList tables = SplitSQL(SQLStrings, 1);
+    const int c = int(SQLStrings.size());
+    for (int b = 0; b < c; ++b) {
+        QSqlQuery query(ADOConnection->database());
+        query.setForwardOnly(true);
+        if (!query.exec(SQLStrings[b])) {
+            const QSqlError e = query.lastError();
+            throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+        const QString name = MakeTempName(m_workFolder);
+        m_tableMap << name;
+        const QList<FieldDef> defs = b < tables.size() ? ADOConnection->fieldDefs(tables[b].trimmed()) : QList<FieldDef>();
+        QFile data(m_workFolder + name);
+        if (!data.open(QIODevice::WriteOnly) || !WriteBackupTable(query, defs, data) || !data.flush()) {
+            if (query.lastError().isValid())
+                throw DbError(query.lastError().text());
+            throw DbError(QStringLiteral("Cannot write %1: %2").arg(data.fileName(), data.errorString()));
+        }
+        raiseProgress(c == 1 ? 100 : b * 100 / (c - 1));
+    }
+    writeFile(m_workFolder + TableMapName, linesText(m_tableMap));
+
+    // No drive A here: volumes are made only when asked for, into the target folder.
+    m_pieceFolder = m_targetFolder;
+    m_packagePath = (IsDevide ? m_tempBack : m_targetFolder) + BackUpFileName;
+    if (!writePackage(m_packagePath))
+        return false;
+    if (IsDevide) {
+        const bool ok = CopyToDisks();
+        QFile::remove(m_packagePath);
+        return ok;
+    }
+    return true;
+}
+
+bool TADOBackUP::ReadInfo(const QString &fileName)
+{
+    Info.clear();
+    bool ok = false;
+    const QByteArray head = TOpenPreviewDialog::readFileStart(fileName, VolumeHeader::Size + 11 + MaxInfoBytes, &ok);
+    if (!ok || head.size() < VolumeHeader::Size)
+        return false;
+    const qsizetype start = head.startsWith(VolumeMark) ? VolumeHeader::Size : 0;
+    if (head.size() < start + 7)
+        return false;
+    ArchiveCodePage codePage;
+    const QByteArray signature = head.mid(start, 7);
+    if (signature != Signature) {
+        Info = textLines(codePage.decode(signature).value_or(QString::fromLatin1(signature)));
+        return false;
+    }
+    if (head.size() < start + 11)
+        return true;
+    const qint32 length = qFromLittleEndian<qint32>(head.constData() + start + 7);
+    if (length < 0 || length > MaxInfoBytes || head.size() < start + 11 + length)
+        return true;
+    Info = textLines(codePage.decode(head.mid(start + 11, length)).value_or(QString()));
+    return true;
+}
+
+QString TADOBackUP::SelectBackupFile(QWidget *parent)
+{
+    TOpenPreviewDialog dialog(parent);
+    dialog.Title = QStringLiteral("指定需恢复的备份文件");
+    dialog.Filter = QStringLiteral("数据备份文件(*.*)|*.*");
+    dialog.OnPreview = [this](TOpenPreviewDialog &d, const QString &f) { ShowPackagePreview(d, f); };
+    return dialog.ShowDialog() ? dialog.FileName() : QString();
+}
+
+void TADOBackUP::ShowPackagePreview(TOpenPreviewDialog &dialog, const QString &fileName)
+{
+    QTextEdit *text = dialog.previewText();
+    if (ReadInfo(fileName)) {
+        dialog.SetHintText(QStringLiteral("备份数据内容："));
+        text->setTextColor(Qt::black);
+        text->setPlainText(Info.join(u'\n'));
+    } else {
+        dialog.SetHintText(QStringLiteral("文件格式错误"));
+        text->clear();
+        text->setTextColor(Qt::red);
+        text->setPlainText(QStringLiteral("无法识别的文件格式：\n  此文件不是备份文件"));
+    }
+}
+
+bool TADOBackUP::Restore(const QString &packageFile)
+{
+    if (m_busy) {
+        MsgBox(SCnBakBusy, MsgInformation);
+        return false;
+    }
+    if (CheckSettings())
+        return false;
+    BusyGuard busy(m_busy);
+    struct Cleanup
+    {
+        QString folder;
+        ~Cleanup() { ClearFolder(folder); }
+    } cleanup{m_workFolder};
+    m_lastProgress = -1;
+    if (!ExtractPackage(packageFile))
+        return false;
+    return LoadTables();
+}
+
+bool TADOBackUP::ExtractPackage(const QString &fileName)
+{
+    m_packagePath = fileName;
+    bool ok = false;
+    const QByteArray head = TOpenPreviewDialog::readFileStart(fileName, VolumeHeader::Size, &ok);
+    if (!ok || head.size() < VolumeHeader::Size)
+        return false;
+    ClearFolder(m_workFolder);
+    QDir().mkpath(m_workFolder);
+    VolumeHeader header;
+    if (!VolumeHeader::fromBytes(head, header)) {
+        IsDevide = false;
+        BackUpFileName = QFileInfo(fileName).fileName();
+    } else {
+        IsDevide = true;
+        if (!isBareFileName(header.packageName) || header.count < 1)
+            return false;
+        BackUpFileName = header.packageName;
+        m_headers = QVector<VolumeHeader>(header.count);
+        m_headers[0].time = header.time; // the reference of the whole set
+        if (!CopyFromFolder(QFileInfo(fileName).absolutePath()) || !JoinVolumes())
+            return false;
+        m_packagePath = m_tempBack + BackUpFileName;
+    }
+    QFile package;
+    if (!openRegularFile(package, m_packagePath))
+        return false;
+    const QByteArray start = package.read(11);
+    bool extracted = false;
+    if (start.size() == 11 && start.startsWith(Signature)) {
+        const qint32 length = qFromLittleEndian<qint32>(start.constData() + 7);
+        if (length >= 0 && length <= package.size() - 11 && package.seek(11 + qint64(length)))
+            extracted = m_archive->RestoreFromStream(&package, m_workFolder);
+    }
+    package.close();
+    if (IsDevide)
+        QFile::remove(m_packagePath);
+    return extracted;
+}
+
+bool TADOBackUP::LoadTables()
+{
+    QFile sqlFile(findMember(m_workFolder, SqlFileName));
+    QFile mapFile(findMember(m_workFolder, TableMapName));
+    if (!sqlFile.open(QIODevice::ReadOnly) || !mapFile.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList statements = textLines(QString::fromUtf8(sqlFile.readAll()));
+    const QStringList map = textLines(QString::fromUtf8(mapFile.readAll()));
+    const QStringList tables = SplitSQL(statements, 1);
+    const QStringList wheres = SplitSQL(statements, 2);
+    if (map.size() != statements.size() || tables.size() != statements.size())
+        return false;
+
+    // Every saved table is read and checked before the database is touched.
+    QList<BackupTable> saved(statements.size());
+    qint64 total = 0;
+    for (int i = 0; i < statements.size(); ++i) {
+        QFile data(findMember(m_workFolder, map[i]));
+        if (!isBareFileName(map[i]) || !data.open(QIODevice::ReadOnly) || !ReadBackupTable(data, saved[i]))
+            return false;
+        total += saved[i].rows.size();
+    }
+
+    DbConnection &db = *ADOConnection;
+    try {
+        Transaction transaction(db);
+        if (!AutoDel)
+            for (const QString &del : DelSQLStrings) {
+                try {
+                    db.execute(del);
+                } catch (const DbError &) {
+                }
+            }
+        qint64 done = 0;
+        for (int i = 0; i < statements.size(); ++i) {
+            const QString table = tables[i].trimmed();
+            // Emptying must work: rows added on top of the old ones would double every bill.
+            if (AutoDel)
+                db.execute(QStringLiteral("Delete from ") + tables[i] + u' ' + wheres[i]);
+            const QList<FieldDef> targets = db.fieldDefs(table);
+            if (targets.isEmpty())
+                return false; // no such table
+            QStringList columns;
+            QList<int> sources;
+            for (int f = 0; f < saved[i].fields.size(); ++f) {
+                const QString &name = saved[i].fields[f].name;
+                const FieldDef *target = nullptr;
+                for (const FieldDef &d : targets)
+                    if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+                        target = &d;
+                if (!target)
+                    throw MissingFieldError(missingFieldMessage(table, name));
+                if (target->type == FieldType::AutoInc)
+                    continue; // the database numbers restored rows afresh
+                columns << quoteName(target->name);
+                sources << f;
+            }
+            QSqlQuery insert(db.database());
+            QStringList marks;
+            for (qsizetype k = 0; k < columns.size(); ++k)
+                marks << QStringLiteral("?");
+            const QString sql = columns.isEmpty()
+                ? QStringLiteral("insert into %1 default values").arg(quoteName(table))
+                : QStringLiteral("insert into %1 (%2) values (%3)").arg(quoteName(table), columns.join(u','), marks.join(u','));
+            if (!insert.prepare(sql))
+                return false;
+            for (const QVariantList &row : std::as_const(saved[i].rows)) {
+                for (int k = 0; k < sources.size(); ++k)
+                    insert.bindValue(k, row[sources[k]]);
+                // A row the database refuses fails the whole restore: none is ever dropped silently.
+                if (!insert.exec())
+                    return false;
+                ++done;
+                raiseProgress(int(done * 100 / total));
+            }
+        }
+        if (total == 0)
+            raiseProgress(100);
+        transaction.commit();
+        return true;
+    } catch (const MissingFieldError &) {
+        throw;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+// ---- volumes ---------------------------------------------------------------------------
+
+QString TADOBackUP::VolumeName(const QString &packageName, int number)
+{
+    if (number <= 1)
+        return packageName;
+    // A name without a dot gets the number at its end, so volumes never share one name.
+    if (!packageName.contains(u'.'))
+        return packageName + QString::number(number);
+    QString name = packageName;
+    return name.replace(u'.', QString::number(number) + u'.');
+}
+
+void TADOBackUP::MakeVolumeHeaders()
+{
+    const qint64 s = QFileInfo(m_tempBack + BackUpFileName).size();
+    const qint64 p = qint64(PackSize) - VolumeHeader::Size;
+    m_headers.clear();
+    if (p <= 0 || s <= 0)
+        return;
+    const qint64 count = (s + p - 1) / p;
+    if (count > 32767)
+        return;
+    const double time = nowAsDays();
+    for (qint64 k = 1; k <= count; ++k) {
+        VolumeHeader h;
+        h.time = time;
+        h.count = qint16(count);
+        h.number = qint16(k);
+        h.size = k < count || s % p == 0 ? PackSize : qint32(s % p + VolumeHeader::Size);
+        h.packageName = BackUpFileName.left(MaxVolumeName);
+        m_headers << h;
+    }
+}
+
+bool TADOBackUP::SplitVolumes()
+{
+    QFile package;
+    if (m_headers.isEmpty() || !openRegularFile(package, m_tempBack + BackUpFileName))
+        return false;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (const VolumeHeader &h : std::as_const(m_headers)) {
+        QSaveFile volume(withSeparator(m_pieceFolder) + VolumeName(BackUpFileName, h.number));
+        if (!volume.open(QIODevice::WriteOnly) || volume.write(h.toBytes()) != VolumeHeader::Size)
+            return false;
+        qint64 left = qint64(h.size) - VolumeHeader::Size;
+        while (left > 0) {
+            const qint64 n = package.read(buffer.data(), qMin<qint64>(left, buffer.size()));
+            if (n <= 0 || volume.write(buffer.constData(), n) != n)
+                return false;
+            left -= n;
+        }
+        if (!volume.commit())
+            return false;
+    }
+    return true;
+}
+
+bool TADOBackUP::CopyToDisks()
+{
+    ArchiveCodePage codePage;
+    if (codePage.encode(BackUpFileName).size() > MaxVolumeName) {
+        MsgBox(SCnBakNameTooLong, MsgInformation);
+        return false;
+    }
+    MakeVolumeHeaders();
+    return SplitVolumes();
+}
+
+bool TADOBackUP::CopyFromFolder(const QString &folder)
+{
+    const QString prefix = BackUpFileName.section(u'.', 0, 0);
+    const double reference = m_headers.isEmpty() ? 0 : m_headers[0].time;
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files)) {
+        if (!entry.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const QByteArray head = TOpenPreviewDialog::readFileStart(dir.filePath(entry), VolumeHeader::Size, &ok);
+        VolumeHeader h;
+        if (!ok || !VolumeHeader::fromBytes(head, h) || h.time != reference || h.number < 1
+            || h.number > m_headers.size())
+            continue;
+        const QString target = m_workFolder + VolumeName(BackUpFileName, h.number);
+        QFile::remove(target);
+        if (!QFile::copy(dir.filePath(entry), target))
+            throw DbError(SBakCopyFailed);
+        m_headers[h.number - 1] = h;
+    }
+    return true;
+}
+
+bool TADOBackUP::JoinVolumes()
+{
+    QFile package(m_tempBack + BackUpFileName);
+    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (int k = 1; k <= m_headers.size(); ++k) {
+        const VolumeHeader &h = m_headers[k - 1];
+        const QString path = m_workFolder + VolumeName(BackUpFileName, k);
+        QFile volume;
+        if (h.number != k || !openRegularFile(volume, path) || volume.size() < h.size || h.size < VolumeHeader::Size
+            || !volume.seek(VolumeHeader::Size))
+            return false;
+        qint64 left = qint64(h.size) - VolumeHeader::Size;
+        while (left > 0) {
+            const qint64 n = volume.read(buffer.data(), qMin<qint64>(left, buffer.size()));
+            if (n <= 0 || package.write(buffer.constData(), n) != n)
+                return false;
+            left -= n;
+        }
+        volume.close();
+        QFile::remove(path);
+    }
+    return package.flush();
+}

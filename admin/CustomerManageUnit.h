@@ -1,0 +1,70 @@
+// The customer book (客户信息): the counterparties of the company's bills with their banks
+// and accounts, kept by hand in a child window of the main window and exported to a
+// spreadsheet file.
+#pragma once
+
+#include "admin/RecordEditors.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class CustomerFilterProxy;
+class QTableView;
+
+class TCustomerManageFrm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TCustomerManageFrm(QWidget *parent = nullptr);
+    ~TCustomerManageFrm() override;
+
+    void TBCloseClick();
+    void TBAddClick();
+    void TBEditClick();
+    void TBDeleteClick();
+    void TBSaveClick();
+    void TBExportClick();
+    // Writes the list, as shown, to a spreadsheet file (.xlsx). Throws std::runtime_error
+    // when the file cannot be written; an earlier file of that name is then left as it was.
+    void exportTo(const QString &fileName) const;
+    // Shows only the rows whose text in this list column equals value; a null value shows
+    // every row again. Filters of several columns apply together.
+    void setColumnFilter(int column, const QString &value);
+    // Runs when the list's focus moves to another cell: a pending add or change is discarded.
+    void TVCustomerFocusedItemChanged();
+
+    bool isEditing() const { return m_editing; }
+
+    RecordToolbar toolbar;
+    QAction *TBExport;
+    QLineEdit *CompanyCodeEdit;
+    QLineEdit *CompanyNameEdit;
+    QLineEdit *ShortNameEdit;
+    QLineEdit *AddressEdit;
+    QComboBox *CompanyTypeCombo;
+    QLineEdit *LinkmanEdit;
+    QLineEdit *PhoneNumberEdit;
+    QLineEdit *ProvinceEdit;
+    QLineEdit *CityEdit;
+    QLineEdit *PostcodeEdit;
+    QPlainTextEdit *BankMemo;
+    QPlainTextEdit *AccountMemo;
+    QTableView *TVCustomer;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Switches to adding or changing: toolbar, editors, and the categories already in the book.
+    void setstat();
+    void setBrowsing();
+    void closeData();
+    void showFilterMenu(const QPoint &at);
+
+    RecordEditors *m_editors;
+    RecordListModel *m_model;
+    CustomerFilterProxy *m_proxy;
+    bool m_editing = false;
+};

@@ -1,0 +1,273 @@
+// The master-data dialogs: company accounts, banks and currencies through their windows:
+// the record rules, the checks, the global lists, discarding on a row move, deleting.
+#include "admin/AdminClasses.h"
+#include "admin/MasterDataUnit.h"
+#include "ui/BillRegistry.h"
+#include "data/DataMUnit.h"
+#include "data/MessageTable.h"
+#include "data/UserAction.h"
+#include "libs/dataset/DataSet.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+class TestMasterData : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void accountSavedWithTaxNoAndListRebuilt();
+    void accountWithoutBankIsDroppedSilently();
+    void bankChecks_data();
+    void bankChecks();
+    void bankSavedAndListRebuilt();
+    void bankAddAgainStoresOrDropsThePendingRow();
+    void currencyRefusedByDatabaseEmptiesEditors();
+    void currencyListRebuiltOnClose();
+    void rowMoveDiscardsPendingChange();
+    void deleteAsksFirst();
+    void emptyTableSaysNoData();
+    void windowsAreRegisteredByClassName();
+
+private:
+    int count(const QString &sql) const { return dm->ConnData->select(sql).value(0).value(0).toInt(); }
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TDataM> dm;
+};
+
+namespace {
+bool act(const std::function<void()> &fn)
+{
+    return runUserAction(fn);
+}
+
+bool browsing(const MasterDataDialog &w)
+{
+    return w.toolbar.TBAdd->isEnabled() && w.toolbar.TBEdit->isEnabled() && w.toolbar.TBDelete->isEnabled()
+        && !w.toolbar.TBSave->isEnabled() && !w.isEditing();
+}
+} // namespace
+
+void TestMasterData::init()
+{
+    env = std::make_unique<TestEnvironment>();
+    folder = std::make_unique<ProgramFolder>();
+    dm = std::make_unique<TDataM>(folder->path());
+    DataM = dm.get();
+    QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
+    CurrentTaxNo = QStringLiteral("440300123456789");
+    if (!dm->CompanyTable->isActive())
+        dm->CompanyTable->open();
+    QVERIFY(dm->CompanyTable->locate(QStringLiteral("TaxNo"), {CurrentTaxNo}));
+}
+
+void TestMasterData::cleanup()
+{
+    DataM = nullptr;
+    dm.reset();
+    folder.reset();
+}
+
+void TestMasterData::accountSavedWithTaxNoAndListRebuilt()
+{
+    TCompanyInfoFrm w;
+    QVERIFY(browsing(w) && !w.BankEdit->isEnabled());
+    QVERIFY(act([&] { w.TBAddClick(); }));
+    QVERIFY(w.BankEdit->isEnabled() && !w.toolbar.TBAdd->isEnabled() && w.toolbar.TBSave->isEnabled());
+    w.BankEdit->setText(QStringLiteral("中国银行深圳分行"));
+    w.AccountEdit->setText(QStringLiteral("0071234567"));
+    w.BankCodeCombo->setCurrentIndex(w.BankCodeCombo->findData(QStringLiteral("003")));
+    w.BankNumEdit->setText(QStringLiteral("104584000003"));
+    QVERIFY(act([&] { w.TBSaveClick(); }));
+    QVERIFY(env->messages->shown.isEmpty());
+    QCOMPARE(count(QStringLiteral("select count(*) from bank where TaxNo = '440300123456789' and Account = '0071234567' "
+                                  "and BankCode = '003' and BankNum = '104584000003'")),
+             1);
+    QVERIFY(browsing(w) && !w.BankEdit->isEnabled());
+    QCOMPARE(BankAccountList.count(), 2);
+    QCOMPARE(BankAccountList.value(QStringLiteral("中国银行深圳分行")), QStringLiteral("0071234567"));
+    // The list shows the bank's name under its own title.
+    QCOMPARE(w.List->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("所属银行"));
+    QCOMPARE(w.List->model()->index(1, 2).data().toString(), QStringLiteral("中国银行"));
+}
+
+void TestMasterData::accountWithoutBankIsDroppedSilently()
+{
+    const int before = count(QStringLiteral("select count(*) from bank"));
+    TCompanyInfoFrm w;
+    act([&] { w.TBAddClick(); });
+    w.BankEdit->setText(QStringLiteral("   "));
+    w.AccountEdit->setText(QStringLiteral("123"));
+    QVERIFY(!act([&] { w.TBSaveClick(); }));
+    QVERIFY(env->messages->shown.isEmpty());
+    QCOMPARE(count(QStringLiteral("select count(*) from bank")), before);
+    // Back to browsing: typing now cannot reach another account.
+    QVERIFY(browsing(w) && !w.BankEdit->isEnabled());
+    QCOMPARE(dm->Bank->state(), DataSet::Browse);
+}
+
+void TestMasterData::bankChecks_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no code") << "" << "某银行" << SCnBankMsgYHDMCheck;
+    QTest::newRow("blank code") << "  " << "某银行" << SCnBankMsgYHDMCheck;
+    QTest::newRow("blank name") << "099" << " " << SCnBankMsgYHMCCheck;
+}
+
+void TestMasterData::bankChecks()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    const int before = count(QStringLiteral("select count(*) from Basic_bank"));
+    TBankInfoFrm w;
+    act([&] { w.TBAddClick(); });
+    w.BankCodeEdit->setText(code);
+    w.BankEdit->setText(name);
+    QVERIFY(!act([&] { w.TBSaveClick(); }));
+    QCOMPARE(env->messages->shown.size(), 1);
+    QCOMPARE(env->messages->shown.last(), qMakePair(message, int(MsgInformation)));
+    QCOMPARE(dm->BasicBankTable->state(), DataSet::Insert); // still being added
+    QVERIFY(w.isEditing() && w.toolbar.TBSave->isEnabled());
+    QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank")), before);
+}
+
+void TestMasterData::bankSavedAndListRebuilt()
+{
+    const int billTypes = BillTypeList.count();
+    TBankInfoFrm w;
+    act([&] { w.TBAddClick(); });
+    QVERIFY(w.toolbar.TBAdd->isEnabled()); // stays usable while adding
+    w.BankCodeEdit->setText(QStringLiteral("001")); // a second bank of an existing code is allowed
+    w.BankEdit->setText(QStringLiteral("工行二"));
+    QVERIFY(act([&] { w.TBSaveClick(); }));
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgSaveSucess, int(MsgInformation)));
+    QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank where BankCode = '001'")), 2);
+    QCOMPARE(BankList.count(), count(QStringLiteral("select count(*) from Basic_bank")));
+    QCOMPARE(BankList.value(QStringLiteral("工行二")), QStringLiteral("001"));
+    QCOMPARE(BillTypeList.count(), billTypes);
+    QVERIFY(browsing(w) && !w.BankEdit->isEnabled());
+}
+
+void TestMasterData::bankAddAgainStoresOrDropsThePendingRow()
+{
+    const int before = count(QStringLiteral("select count(*) from Basic_bank"));
+    TBankInfoFrm w;
+    act([&] { w.TBAddClick(); });
+    w.BankCodeEdit->setText(QStringLiteral("090"));
+    act([&] { w.TBAddClick(); }); // no name: the record rule drops it
+    QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank")), before);
+    QCOMPARE(dm->BasicBankTable->state(), DataSet::Insert);
+    w.BankCodeEdit->setText(QStringLiteral("091"));
+    w.BankEdit->setText(QStringLiteral("九十一银行"));
+    act([&] { w.TBAddClick(); }); // complete: stored, and another row begun
+    QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank where BankCode = '091'")), 1);
+    QCOMPARE(dm->BasicBankTable->state(), DataSet::Insert);
+    QVERIFY(w.BankCodeEdit->text().isEmpty());
+}
+
+void TestMasterData::currencyRefusedByDatabaseEmptiesEditors()
+{
+    const int before = count(QStringLiteral("select count(*) from MoneyKind"));
+    TMoneyInfoFrm w;
+    act([&] { w.TBAddClick(); });
+    w.MoneyNameEdit->setText(QStringLiteral("卢布"));
+    w.MoneySymbolEdit->setText(QStringLiteral("R"));
+    dm->MoneyKind->setValue(QStringLiteral("MoneySymbol"), QString(51, u'R')); // wider than its column
+    QVERIFY(act([&] { w.TBSaveClick(); }));
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgSaveError, int(MsgError)));
+    QVERIFY(w.MoneyNameEdit->text().isEmpty() && w.MoneySymbolEdit->text().isEmpty());
+    QCOMPARE(dm->MoneyKind->state(), DataSet::Insert);
+    QCOMPARE(count(QStringLiteral("select count(*) from MoneyKind")), before);
+}
+
+void TestMasterData::currencyListRebuiltOnClose()
+{
+    {
+        TMoneyInfoFrm w;
+        act([&] { w.TBAddClick(); });
+        w.MoneyNameEdit->setText(QStringLiteral("卢布"));
+        w.MoneySymbolEdit->setText(QStringLiteral("₽"));
+        QVERIFY(act([&] { w.TBSaveClick(); }));
+        QCOMPARE(env->messages->shown.last().first, SCnMsgSaveSucess);
+        w.reject();
+    }
+    QVERIFY(!dm->MoneyKind->isActive());
+    QCOMPARE(MoneyList.value(QStringLiteral("卢布")), QStringLiteral("₽"));
+    QCOMPARE(MoneyList.value(QStringLiteral("₽")), QStringLiteral("卢布"));
+}
+
+void TestMasterData::rowMoveDiscardsPendingChange()
+{
+    TBankInfoFrm w;
+    w.List->setCurrentIndex(w.List->model()->index(0, 0));
+    act([&] { w.TBEditClick(); });
+    QVERIFY(w.BankEdit->isEnabled() && !w.toolbar.TBAdd->isEnabled());
+    w.BankEdit->setText(QStringLiteral("改过的名字"));
+    w.List->setCurrentIndex(w.List->model()->index(1, 0));
+    QVERIFY(browsing(w) && !w.BankEdit->isEnabled());
+    QCOMPARE(dm->BasicBankTable->recNo(), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank where Bank = '改过的名字'")), 0);
+    QCOMPARE(w.BankEdit->text(), QStringLiteral("中国农业银行"));
+}
+
+void TestMasterData::deleteAsksFirst()
+{
+    const int before = count(QStringLiteral("select count(*) from Basic_bank"));
+    TBankInfoFrm w;
+    env->messages->answers = {false, true};
+    QVERIFY(act([&] { w.TBDeleteClick(); }));
+    QCOMPARE(env->messages->asked.value(0), SCnBankMsgDelConfirm);
+    QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank")), before);
+    QVERIFY(act([&] { w.TBDeleteClick(); }));
+    QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank")), before - 1);
+    QCOMPARE(BankList.count(), before - 1);
+
+    TCompanyInfoFrm accounts;
+    env->messages->answers = {true};
+    QVERIFY(act([&] { accounts.TBDeleteClick(); }));
+    QCOMPARE(env->messages->asked.last(), SCnMsgDelAccountConfirm);
+    QCOMPARE(count(QStringLiteral("select count(*) from bank")), 0);
+    QCOMPARE(BankAccountList.count(), 0);
+}
+
+void TestMasterData::emptyTableSaysNoData()
+{
+    dm->ConnData->execute(QStringLiteral("delete from MoneyKind"));
+    TMoneyInfoFrm w;
+    QVERIFY(!act([&] { w.TBEditClick(); }));
+    QVERIFY(!act([&] { w.TBDeleteClick(); }));
+    QCOMPARE(env->messages->shown.size(), 2);
+    QCOMPARE(env->messages->shown.value(1), qMakePair(SCnNoData, int(MsgWarning)));
+    QVERIFY(env->messages->asked.isEmpty());
+    QVERIFY(browsing(w));
+}
+
+void TestMasterData::windowsAreRegisteredByClassName()
+{
+    RegisterAdminClasses();
+    const QStringList names = {QStringLiteral("TCompanyInfoFrm"), QStringLiteral("TBankInfoFrm"),
+                               QStringLiteral("TMoneyInfoFrm"),   QStringLiteral("TCustomerManageFrm"),
+                               QStringLiteral("TChangePassFrm"),  QStringLiteral("TusercfgForm")};
+    const QStringList captions = {QStringLiteral("企业帐户信息"), QStringLiteral("银行信息"), QStringLiteral("货币信息"),
+                                  QStringLiteral("客户信息"),     QStringLiteral("修改密码"), QStringLiteral("用户设置")};
+    for (int i = 0; i < names.size(); ++i) {
+        const BillFormFactory factory = FindBillClass(names[i]);
+        QVERIFY2(bool(factory), qPrintable(names[i]));
+        std::unique_ptr<QWidget> window(factory(nullptr));
+        QCOMPARE(window->windowTitle(), captions[i]);
+        QCOMPARE(window->metaObject()->className(), names[i].toLatin1().constData());
+    }
+    UnregisterAllBillClasses();
+}
+
+QTEST_MAIN(TestMasterData)
+#include "tst_masterdata.moc"
