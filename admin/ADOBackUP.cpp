@@ -1,4 +1,5 @@
 #include "admin/ADOBackUP.h"
+#include "data/MessageTable.h"
 #include "admin/BackupTableFile.h"
 #include "admin/OpenPreviewDialog.h"
 #include "data/MsgBox.h"

@@ -28,10 +28,8 @@ inline const QString SBakNoPackageName = QStringLiteral("请先设置备份包�
 inline const QString SBakInvalidPath = QStringLiteral("路径无效，请检查!");
 inline const QString SBakNoTempName = QStringLiteral("建立临时文件失败");
 inline const QString SBakCopyFailed = QStringLiteral("拷贝失败!");
-// Texts this component adds: a second run while one is going, and a package name too long
-// for the volume header.
-inline const QString SCnBakBusy = QStringLiteral("备份或恢复正在进行，请稍候!");
-inline const QString SCnBakNameTooLong = QStringLiteral("备份包名过长，分卷时最多60个字符!");
+// The texts this component adds (a second run while one is going, a package name too long
+// for the volume header) are SCnBakBusy and SCnBakNameTooLong of the message table.
 QString missingFieldMessage(const QString &table, const QString &field);
 
 // A saved field that the target table lacks: the restore is rolled back and this reaches the caller.

@@ -37,7 +37,6 @@
 #include <stdexcept>
 
 // The list's own text, translated with the window.
-static const QString SCnFilterAll = QStringLiteral("(全部)");
 
 // The list's sorting and its filters by column value, chosen from the column headers.
 class CustomerFilterProxy : public QSortFilterProxyModel
