@@ -1,9 +1,7 @@
 #include "bills/entry/SFSYEMSInputUnit.h"
-#include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/UserAction.h"
-#include "libs/dataset/DbError.h"
 #include "libs/report/ReportEngine.h"
 
 #include <QAbstractButton>
@@ -15,172 +13,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
-#include <QToolBar>
 #include <QVBoxLayout>
-
-namespace sfsy {
-
-// ---------------------------------------------------------------------------------------------
-// What the waybill windows share
-
-void applyWaybillHead(ReportEngine &report, const QDateTime &date, const QString &senderUnit)
-{
-    report.setValue(QStringLiteral("date"), ReportValue::dateTime(date));
-    report.setText(QStringLiteral("jjrdw"), senderUnit);
-    applyNameView(report, QStringLiteral("jjrdwMemo"), senderUnit, SCnEMSMsgJjrdwMemoNotExist,
-                  SCnEMSYMsgJjrdwMemoSmall);
-}
-
-bool isBlank(const QLineEdit *edit)
-{
-    return edit->text().trimmed().isEmpty();
-}
-
-namespace {
-
-// The company row of the logged-in company; null when the database no longer holds it.
-DataSet *loggedInCompany()
-{
-    DataSet *company = DataM->CompanyTable;
-    if (!company->isActive())
-        company->open();
-    if (company->isEmpty())
-        return nullptr;
-    if (company->value(QStringLiteral("TaxNo")).toString() == CurrentTaxNo)
-        return company;
-    return company->locate(QStringLiteral("TaxNo"), {CurrentTaxNo}) ? company : nullptr;
-}
-
-} // namespace
-
-WaybillEntryWindow::WaybillEntryWindow(CounterpartyWindow kind, QWidget *parent)
-    : EntryWindow(WaybillBillName, parent)
-{
-    Datecheck = new QDateEdit(today(), this);
-    Datecheck->setObjectName(QStringLiteral("Datecheck"));
-    Datecheck->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Datecheck->setCalendarPopup(true);
-    jjrdwEdit = newEdit(this, "jjrdwEdit");
-    jjrdwEdit->setEnabled(false);
-    jjrxmEdit = newEdit(this, "jjrxmEdit");
-    jjrdhEdit = newEdit(this, "jjrdhEdit");
-    sjrdwEdit = newEdit(this, "sjrdwEdit");
-    sjrxmEdit = newEdit(this, "sjrxmEdit");
-    sjrdhEdit = newEdit(this, "sjrdhEdit");
-    m_recipient = new Counterparty(kind, sjrdwEdit, this);
-    bindRecipientField(QStringLiteral("Linkman"), sjrxmEdit);
-    bindRecipientField(QStringLiteral("PhoneNumber"), sjrdhEdit);
-    bindSenderField(QStringLiteral("PhoneNumber"), jjrdhEdit, QStringLiteral("寄件人电话"));
-}
-
-WaybillEntryWindow::~WaybillEntryWindow() = default;
-
-QLineEdit *WaybillEntryWindow::newEdit(QWidget *parent, const char *name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
-void WaybillEntryWindow::layOutWaybill(QWidget *fields)
-{
-    auto *band = new QWidget(this);
-    band->setObjectName(QStringLiteral("TopBand"));
-    auto *bandLayout = new QHBoxLayout(band);
-    bandLayout->setContentsMargins(8, 4, 8, 4);
-    bandLayout->addWidget(barLabel(QStringLiteral("填开日期(&D)："), Datecheck));
-    bandLayout->addWidget(Datecheck);
-    bandLayout->addStretch(1);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setWidgetResizable(true);
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll->setWidget(fields);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
-    layout->addWidget(band);
-    layout->addWidget(scroll, 1);
-}
-
-void WaybillEntryWindow::bindSenderField(const QString &companyField, QLineEdit *edit, const QString &caption)
-{
-    m_senderFields.append({companyField, edit, caption});
-}
-
-void WaybillEntryWindow::bindRecipientField(const QString &customerField, QLineEdit *edit)
-{
-    m_recipient->bindField(customerField, edit);
-}
-
-void WaybillEntryWindow::fillSender()
-{
-    jjrdwEdit->setText(CurrentCompanyName);
-    jjrxmEdit->setText(CurrentUser);
-    DataSet *company = loggedInCompany();
-    for (const SenderField &f : std::as_const(m_senderFields))
-        f.edit->setText(company ? company->value(f.companyField).toString() : QString());
-}
-
-QList<EntryWindow::ColumnText> WaybillEntryWindow::companyColumnTexts() const
-{
-    QList<ColumnText> texts;
-    for (const SenderField &f : m_senderFields)
-        texts.append({QStringLiteral("Company"), f.companyField, f.edit->text(), f.caption, f.edit});
-    return texts;
-}
-
-QDate WaybillEntryWindow::billDate() const
-{
-    return Datecheck->date();
-}
-
-void WaybillEntryWindow::setBillDate(QDate date)
-{
-    Datecheck->setDate(date);
-}
-
-void WaybillEntryWindow::prepareSave()
-{
-    m_plan = m_recipient->prepareWriteBack();
-}
-
-void WaybillEntryWindow::SaveInfo()
-{
-    // Both in the save's transaction. The customer comes first so that the company row's data
-    // set, which keeps what it posts, is touched only when nothing after it can fail.
-    m_recipient->applyWriteBack(m_plan);
-    writeSenderBack();
-}
-
-void WaybillEntryWindow::writeSenderBack()
-{
-    DataSet *company = loggedInCompany();
-    if (!company)
-        throw DbError(QStringLiteral("The company '%1' is no longer in the database.").arg(CurrentTaxNo));
-    company->edit();
-    try {
-        for (const SenderField &f : std::as_const(m_senderFields))
-            company->setValue(f.companyField, f.edit->text()); // as typed
-        company->post();
-    } catch (...) {
-        company->cancel();
-        throw;
-    }
-}
-
-} // namespace sfsy
 
 // ---------------------------------------------------------------------------------------------
 // The courier waybill's report variables
 
 void SFSYEMSReportVariables(ReportEngine &report, const CourierPrintRecord &r)
 {
-    sfsy::applyWaybillHead(report, r.date, r.senderUnit);
+    applyWaybillHead(report, r.date, r.senderUnit);
     report.setText(QStringLiteral("jjrxm"), r.senderName);
     report.setText(QStringLiteral("jjrdh"), r.senderPhone);
     report.setText(QStringLiteral("jjrdzs"), r.senderProvince);
@@ -205,29 +45,30 @@ void SFSYEMSReportVariables(ReportEngine &report, const CourierPrintRecord &r)
 // ---------------------------------------------------------------------------------------------
 // The window
 
-TSFSYEMSInputFrm::TSFSYEMSInputFrm(QWidget *parent) : WaybillEntryWindow(CounterpartyWindow::CourierWaybill, parent)
+TSFSYEMSInputFrm::TSFSYEMSInputFrm(QWidget *parent) : WaybillWindow(CounterpartyWindow::CourierWaybill, parent)
 {
     setObjectName(QStringLiteral("SFSYEMSInputFrm"));
     setEntryCaption(QStringLiteral("顺风速运填开"));
 
-    jjrdzsEdit = newEdit(this, "jjrdzsEdit");
-    jjrdzshiEdit = newEdit(this, "jjrdzshiEdit");
-    jjrdzqEdit = newEdit(this, "jjrdzqEdit");
-    jjrdzzEdit = newEdit(this, "jjrdzzEdit");
-    jjrdzoEdit = newEdit(this, "jjrdzoEdit");
-    sjrdzsEdit = newEdit(this, "sjrdzsEdit");
-    sjrdzshiEdit = newEdit(this, "sjrdzshiEdit");
-    sjrdzqEdit = newEdit(this, "sjrdzqEdit");
-    sjrdzzEdit = newEdit(this, "sjrdzzEdit");
-    sjrdzoEdit = newEdit(this, "sjrdzoEdit");
-    dsfdzEdit = newEdit(this, "dsfdzEdit");
-    sjhmEdit = newEdit(this, "sjhmEdit");
+    jjrdzsEdit = newEdit("jjrdzsEdit");
+    jjrdzshiEdit = newEdit("jjrdzshiEdit");
+    jjrdzqEdit = newEdit("jjrdzqEdit");
+    jjrdzzEdit = newEdit("jjrdzzEdit");
+    jjrdzoEdit = newEdit("jjrdzoEdit");
+    sjrdzsEdit = newEdit("sjrdzsEdit");
+    sjrdzshiEdit = newEdit("sjrdzshiEdit");
+    sjrdzqEdit = newEdit("sjrdzqEdit");
+    sjrdzzEdit = newEdit("sjrdzzEdit");
+    sjrdzoEdit = newEdit("sjrdzoEdit");
+    dsfdzEdit = newEdit("dsfdzEdit");
+    sjhmEdit = newEdit("sjhmEdit");
     sjhmEdit->setMaxLength(MobileNumberLength);
     FKFS_RG = new RadioGroup(QStringLiteral("付款方式"),
-                             {QStringLiteral("寄方付"), QStringLiteral("收方付"), QStringLiteral("第三方付")}, this);
+                             {QStringLiteral("寄方付"), QStringLiteral("收方付"), QStringLiteral("第三方付")});
     FKFS_RG->setObjectName(QStringLiteral("FKFS_RG"));
-    dxfw_CB = new QCheckBox(QStringLiteral("短信服务"), this);
+    dxfw_CB = new QCheckBox(QStringLiteral("短信服务"));
     dxfw_CB->setObjectName(QStringLiteral("dxfw_CB"));
+    buildFields();
 
     // The sender's free line belongs to the company's Other1 (Other is the same-city window's).
     bindSenderField(QStringLiteral("Province"), jjrdzsEdit, QStringLiteral("寄件人地址省"));
@@ -235,26 +76,31 @@ TSFSYEMSInputFrm::TSFSYEMSInputFrm(QWidget *parent) : WaybillEntryWindow(Counter
     bindSenderField(QStringLiteral("Borough"), jjrdzqEdit, QStringLiteral("寄件人地址区"));
     bindSenderField(QStringLiteral("Town"), jjrdzzEdit, QStringLiteral("寄件人地址镇"));
     bindSenderField(QStringLiteral("Other1"), jjrdzoEdit, QStringLiteral("寄件人地址其它"));
-    bindRecipientField(QStringLiteral("Province"), sjrdzsEdit);
-    bindRecipientField(QStringLiteral("City"), sjrdzshiEdit);
-    bindRecipientField(QStringLiteral("Borough"), sjrdzqEdit);
-    bindRecipientField(QStringLiteral("Town"), sjrdzzEdit);
-    bindRecipientField(QStringLiteral("Other1"), sjrdzoEdit);
-    recipient()->setNotFoundFocus(sjrdzqEdit);
+    Counterparty *look = recipient();
+    look->bindField(QStringLiteral("Province"), sjrdzsEdit);
+    look->bindField(QStringLiteral("City"), sjrdzshiEdit);
+    look->bindField(QStringLiteral("Borough"), sjrdzqEdit);
+    look->bindField(QStringLiteral("Town"), sjrdzzEdit);
+    look->bindField(QStringLiteral("Other1"), sjrdzoEdit);
+    look->setNotFoundFocus(sjrdzqEdit);
 
-    layOutWaybill(buildFields());
-    orderTabs();
+    // The recipient comes first: the sender seldom changes.
+    QList<QWidget *> order{sjrdwEdit, sjrxmEdit, sjrdhEdit, sjrdzsEdit, sjrdzshiEdit, sjrdzqEdit, sjrdzzEdit,
+                           sjrdzoEdit};
+    for (QAbstractButton *b : FKFS_RG->buttons()->buttons())
+        order << b;
+    order << dsfdzEdit << dxfw_CB << sjhmEdit << jjrxmEdit << jjrdhEdit << jjrdzsEdit << jjrdzshiEdit << jjrdzqEdit
+          << jjrdzzEdit << jjrdzoEdit << Datecheck;
+    chainTabOrder(order);
 
     connectAction(FKFS_RG, &RadioGroup::clicked, this, [this] { FKFS_RGClick(); });
     connectAction(dxfw_CB, &QCheckBox::clicked, this, [this] { dxfw_CBClick(); });
 
-    // Opening.
-    fillSender();
+    // Opening: the payment by the sender, no third party.
     FKFS_RG->setItemIndex(SenderPays);
     dsfdzEdit->clear();
     dsfdzEdit->setEnabled(false);
-    TBAddClick();
-    sjrdwEdit->setFocus();
+    openWaybill();
 }
 
 TSFSYEMSInputFrm::~TSFSYEMSInputFrm()
@@ -287,47 +133,23 @@ QGroupBox *TSFSYEMSInputFrm::addressBox(const QString &title, QLineEdit *provinc
     return box;
 }
 
-QWidget *TSFSYEMSInputFrm::buildFields()
+void TSFSYEMSInputFrm::buildFields()
 {
-    auto *fields = new QWidget;
-    fields->setObjectName(QStringLiteral("Fields"));
-    fields->setMaximumWidth(980);
+    addPartyRows();
+    senderForm->addRow(addressBox(QStringLiteral("寄件人地址"), jjrdzsEdit, jjrdzshiEdit, jjrdzqEdit, jjrdzzEdit,
+                                  jjrdzoEdit));
+    recipientForm->addRow(addressBox(QStringLiteral("收件人地址"), sjrdzsEdit, sjrdzshiEdit, sjrdzqEdit, sjrdzzEdit,
+                                     sjrdzoEdit));
 
-    auto column = [](QLineEdit *name, QLineEdit *phone, QLineEdit *unit, const QString &who, QGroupBox *address) {
-        auto *box = new QWidget;
-        auto *form = new QFormLayout(box);
-        form->setContentsMargins(0, 0, 0, 0);
-        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        auto row = [form](const QString &caption, QLineEdit *edit) {
-            auto *label = new QLabel(caption);
-            label->setBuddy(edit);
-            form->addRow(label, edit);
-        };
-        row(who + QStringLiteral("姓名"), name);
-        row(who + QStringLiteral("电话"), phone);
-        row(who + QStringLiteral("单位"), unit);
-        form->addRow(address);
-        return box;
-    };
-    QWidget *sender = column(jjrxmEdit, jjrdhEdit, jjrdwEdit, QStringLiteral("寄件人"),
-                             addressBox(QStringLiteral("寄件人地址"), jjrdzsEdit, jjrdzshiEdit, jjrdzqEdit,
-                                        jjrdzzEdit, jjrdzoEdit));
-    QWidget *recipientColumn = column(sjrxmEdit, sjrdhEdit, sjrdwEdit, QStringLiteral("收件人"),
-                                      addressBox(QStringLiteral("收件人地址"), sjrdzsEdit, sjrdzshiEdit,
-                                                 sjrdzqEdit, sjrdzzEdit, sjrdzoEdit));
-
-    auto *payment = new QWidget;
-    auto *paymentRow = new QHBoxLayout(payment);
-    paymentRow->setContentsMargins(0, 0, 0, 0);
+    auto *paymentRow = new QHBoxLayout;
     paymentRow->addWidget(FKFS_RG);
     auto *thirdLabel = new QLabel(QStringLiteral("第三方地址"));
     thirdLabel->setBuddy(dsfdzEdit);
     paymentRow->addWidget(thirdLabel);
     paymentRow->addWidget(dsfdzEdit, 1);
+    belowColumns->addLayout(paymentRow);
 
-    auto *note = new QWidget;
-    auto *noteRow = new QHBoxLayout(note);
-    noteRow->setContentsMargins(0, 0, 0, 0);
+    auto *noteRow = new QHBoxLayout;
     noteRow->addWidget(dxfw_CB);
     auto *mobileLabel = new QLabel(QStringLiteral("手机号码"));
     mobileLabel->setBuddy(sjhmEdit);
@@ -336,81 +158,39 @@ QWidget *TSFSYEMSInputFrm::buildFields()
     sjhmEdit->setMaximumWidth(sjhmEdit->fontMetrics().horizontalAdvance(QString(MobileNumberLength + 4, u'0')));
     noteRow->addWidget(sjhmEdit);
     noteRow->addStretch(1);
-
-    auto *grid = new QGridLayout(fields);
-    grid->setContentsMargins(16, 12, 16, 12);
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(12);
-    grid->addWidget(sender, 0, 0);
-    grid->addWidget(recipientColumn, 0, 1);
-    grid->addWidget(payment, 1, 0, 1, 2);
-    grid->addWidget(note, 2, 0, 1, 2);
-    grid->setRowStretch(3, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-
-    return fields;
-}
-
-void TSFSYEMSInputFrm::orderTabs()
-{
-    // The recipient comes first: the sender seldom changes.
-    const QList<QWidget *> order{sjrdwEdit, sjrxmEdit, sjrdhEdit, sjrdzsEdit, sjrdzshiEdit, sjrdzqEdit, sjrdzzEdit,
-                                 sjrdzoEdit};
-    QList<QWidget *> chain = order;
-    for (QAbstractButton *b : FKFS_RG->buttons()->buttons())
-        chain << b;
-    chain << dsfdzEdit << dxfw_CB << sjhmEdit << jjrxmEdit << jjrdhEdit << jjrdzsEdit << jjrdzshiEdit << jjrdzqEdit
-          << jjrdzzEdit << jjrdzoEdit << Datecheck;
-    for (int i = 0; i + 1 < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i], chain[i + 1]);
+    belowColumns->addLayout(noteRow);
 }
 
 // --- Handlers --------------------------------------------------------------------------------
 
 void TSFSYEMSInputFrm::FKFS_RGClick()
 {
-    dsfdzEdit->setEnabled(FKFS_RG->itemIndex() == ThirdPartyPays);
-    dsfdzEdit->clear();
+    followOption(FKFS_RG->itemIndex() == ThirdPartyPays, dsfdzEdit);
 }
 
 void TSFSYEMSInputFrm::dxfw_CBClick()
 {
-    sjhmEdit->setEnabled(dxfw_CB->isChecked());
-    sjhmEdit->clear();
+    followOption(dxfw_CB->isChecked(), sjhmEdit);
 }
 
 // --- Skeleton --------------------------------------------------------------------------------
 
 void TSFSYEMSInputFrm::clearEntry()
 {
-    recipient()->clear(); // empties the unit and forgets the customer taken
-    for (QLineEdit *e : {sjrxmEdit, sjrdhEdit, sjrdzsEdit, sjrdzshiEdit, sjrdzqEdit, sjrdzzEdit, sjrdzoEdit})
+    WaybillWindow::clearEntry();
+    for (QLineEdit *e : {sjrdzsEdit, sjrdzshiEdit, sjrdzqEdit, sjrdzzEdit, sjrdzoEdit})
         e->clear();
     dxfw_CB->setChecked(false);
-    sjhmEdit->clear();
-    sjhmEdit->setEnabled(false);
+    followOption(false, sjhmEdit);
 }
 
 void TSFSYEMSInputFrm::checkRules()
 {
-    // The focus goes to the first empty sender field the user can fill in: the unit is the
-    // company's name and cannot be changed here.
-    QLineEdit *blankSender = nullptr;
-    for (QLineEdit *e : {jjrdzqEdit, jjrxmEdit, jjrdhEdit}) {
-        if (sfsy::isBlank(e)) {
-            blankSender = e;
-            break;
-        }
-    }
-    if (sfsy::isBlank(jjrdwEdit) || blankSender)
-        failCheck(SCnEMSMsgJjrCheck, blankSender ? blankSender : jjrxmEdit);
-    for (QLineEdit *e : {sjrdwEdit, sjrdzqEdit, sjrxmEdit, sjrdhEdit})
-        if (sfsy::isBlank(e))
-            failCheck(SCnEMSMsgSjrCheck, sjrdzqEdit);
-    if (FKFS_RG->itemIndex() == ThirdPartyPays && sfsy::isBlank(dsfdzEdit))
+    checkSender({jjrdwEdit, jjrdzqEdit, jjrxmEdit, jjrdhEdit}, jjrxmEdit);
+    checkRecipient({sjrdwEdit, sjrdzqEdit, sjrxmEdit, sjrdhEdit}, sjrdzqEdit);
+    if (FKFS_RG->itemIndex() == ThirdPartyPays && isBlank(dsfdzEdit))
         failCheck(SCnEMSMsgdsfdzCheck, dsfdzEdit);
-    if (dxfw_CB->isChecked() && sfsy::isBlank(sjhmEdit))
+    if (dxfw_CB->isChecked() && isBlank(sjhmEdit))
         failCheck(SCnEMSMsgsjhmCheck, sjhmEdit);
 }
 

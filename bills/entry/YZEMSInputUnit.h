@@ -6,14 +6,9 @@
 // plain record so that a reprint from the query window sets them alike.
 #pragma once
 
-#include "bills/entry/Counterparty.h"
-#include "bills/entry/EntryWindow.h"
-
-#include <QDateTime>
+#include "bills/entry/WaybillWindow.h"
 
 class QCheckBox;
-class QDateEdit;
-class QGroupBox;
 
 // What a domestic waybill prints: the entry window's fields or a stored EMS_YZGN row.
 struct YZEMSPrintRecord
@@ -42,7 +37,7 @@ struct YZEMSPrintRecord
 // and the action ends), then the others in the templates' order.
 void YZEMSReportVariables(ReportEngine &report, const YZEMSPrintRecord &record);
 
-class TYZEMSInputFrm : public EntryWindow
+class TYZEMSInputFrm : public WaybillWindow
 {
     Q_OBJECT
 public:
@@ -52,18 +47,11 @@ public:
 
     enum GoodsType { NoGoodsType = -1, Letter = 0, Documents = 1, Goods = 2 };
 
-    QDateEdit *Datecheck;
-    // Sender (寄件人), from the company row; the unit is the company's name and cannot be changed.
-    QLineEdit *jjrdwEdit;
+    // Sender (寄件人), from and back to the company row, besides the frame's unit, name and phone.
     QLineEdit *jjrdzEdit;
-    QLineEdit *jjrxmEdit;
-    QLineEdit *jjrdhEdit;
     QLineEdit *jjrybEdit;
-    // Recipient (收件人); the unit looks customers up.
-    QLineEdit *sjrdwEdit;
+    // Recipient (收件人), from and back to the customer book, besides unit, name and phone.
     QLineEdit *sjrdzEdit;
-    QLineEdit *sjrxmEdit;
-    QLineEdit *sjrdhEdit;
     QLineEdit *sjrybEdit;
     QLineEdit *sjrSXEdit;
     // Insurance: the box and the insured value in whole yuan.
@@ -74,7 +62,6 @@ public:
     QLineEdit *pmEdit;
     QLineEdit *slEdit;
 
-    Counterparty *recipient() const { return m_recipient; }
     int goodsType() const { return LB_RG->itemIndex(); }
     // The record the print is made from.
     YZEMSPrintRecord printRecord() const;
@@ -82,21 +69,14 @@ public:
     void CheckBox1Click();
 
 protected:
-    QDate billDate() const override;
-    void setBillDate(QDate date) override;
     void clearEntry() override;
     void checkRules() override;
     QList<ColumnText> columnTexts() const override;
-    void prepareSave() override;
     QString insertStatement() const override;
     QVariantMap insertParameters() const override;
-    void SaveInfo() override;
     void setReportVariables(ReportEngine &report, bool isGrid) override;
 
 private:
-    void buildForm(QWidget *form);
+    void buildForm();
     void setEntryOrder();
-
-    Counterparty *m_recipient = nullptr;
-    WriteBackPlan m_plan;
 };

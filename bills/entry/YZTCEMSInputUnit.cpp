@@ -1,37 +1,18 @@
 #include "bills/entry/YZTCEMSInputUnit.h"
 
-#include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
-#include "data/MsgBox.h"
-#include "data/UserAction.h"
-#include "libs/dataset/DbConnection.h"
-#include "libs/dataset/DbError.h"
 #include "libs/report/ReportEngine.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-
-// Messages of this window that the message table does not hold yet (Simplified, Traditional).
-QString SCnEMSMsgYPDJCountRange()
-{
-    return Language == 1 ? QStringLiteral("一票多件件數只能是0到32767之間的整數！")
-                         : QStringLiteral("一票多件件数只能是0到32767之间的整数！");
-}
-
-// The window's bill name in the shared messages ("只能保存当前日期前后15天内的EMS！").
-const QString BillName = QStringLiteral("EMS");
 
 const QString Table = QStringLiteral("EMS_YZTC");
 
@@ -41,204 +22,11 @@ constexpr int MaxPieceCount = 32767;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The waybill frame
-
-namespace yztc {
-
-WaybillWindow::WaybillWindow(CounterpartyWindow kind, QWidget *parent) : EntryWindow(BillName, parent)
-{
-    // The band with the bill date.
-    auto *band = new QWidget(this);
-    auto *bandLayout = new QHBoxLayout(band);
-    bandLayout->setContentsMargins(8, 4, 8, 4);
-    Datecheck = new QDateEdit(today(), band);
-    Datecheck->setObjectName(QStringLiteral("Datecheck"));
-    Datecheck->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Datecheck->setCalendarPopup(true);
-    bandLayout->addWidget(barLabel(QStringLiteral("填开日期(&D)："), Datecheck));
-    bandLayout->addWidget(Datecheck);
-    bandLayout->addStretch(1);
-
-    // The fields in a scroll box: the sender left, the recipient right, room below both.
-    auto *fields = new QWidget;
-    fields->setObjectName(QStringLiteral("Fields"));
-    auto *grid = new QGridLayout(fields);
-    grid->setContentsMargins(16, 12, 16, 12);
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(12);
-    senderColumn = new QVBoxLayout;
-    recipientColumn = new QVBoxLayout;
-    belowColumns = new QVBoxLayout;
-    grid->addLayout(senderColumn, 0, 0);
-    grid->addLayout(recipientColumn, 0, 1);
-    grid->addLayout(belowColumns, 1, 0, 1, 2);
-    grid->setRowStretch(2, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-
-    senderForm = new QFormLayout;
-    recipientForm = new QFormLayout;
-    for (QFormLayout *form : {senderForm, recipientForm})
-        form->setHorizontalSpacing(8);
-    senderColumn->addLayout(senderForm);
-    recipientColumn->addLayout(recipientForm);
-    jjrxmEdit = addFormEdit(senderForm, QStringLiteral("寄件人姓名"), "jjrxmEdit");
-    jjrdhEdit = addFormEdit(senderForm, QStringLiteral("寄件人电话"), "jjrdhEdit");
-    jjrdwEdit = addFormEdit(senderForm, QStringLiteral("寄件人单位"), "jjrdwEdit");
-    jjrdwEdit->setEnabled(false);
-    sjrxmEdit = addFormEdit(recipientForm, QStringLiteral("收件人姓名"), "sjrxmEdit");
-    sjrdhEdit = addFormEdit(recipientForm, QStringLiteral("收件人电话"), "sjrdhEdit");
-    sjrdwEdit = addFormEdit(recipientForm, QStringLiteral("收件人单位"), "sjrdwEdit");
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
-    layout->addWidget(band);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(fields);
-    layout->addWidget(scroll, 1);
-
-    m_recipient = new Counterparty(kind, sjrdwEdit, this);
-    m_recipient->bindField(QStringLiteral("Linkman"), sjrxmEdit);
-    m_recipient->bindField(QStringLiteral("PhoneNumber"), sjrdhEdit);
-}
-
-WaybillWindow::~WaybillWindow() = default;
-
-QLineEdit *WaybillWindow::addFormEdit(QFormLayout *form, const QString &caption, const char *name)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    auto *label = new QLabel(caption);
-    label->setBuddy(edit);
-    form->addRow(label, edit);
-    return edit;
-}
-
-void WaybillWindow::openWaybill(const QList<CompanyField> &companyFields)
-{
-    m_companyFields = companyFields;
-    jjrdwEdit->setText(CurrentCompanyName);
-    jjrxmEdit->setText(CurrentUser);
-    QStringList columns;
-    for (const CompanyField &f : companyFields)
-        columns << quoteName(f.field);
-    if (!columns.isEmpty()) {
-        // The company as stored now: another waybill window may have written it back since log-in.
-        const auto rows = DataM->ConnData->select(
-            QStringLiteral("select ") + columns.join(u',') + QStringLiteral(" from Company where TaxNo=:t"),
-            {{QStringLiteral(":t"), CurrentTaxNo}});
-        for (int i = 0; i < companyFields.size(); ++i)
-            companyFields[i].edit->setText(rows.isEmpty() ? QString() : rows.first().value(i).toString());
-    }
-    TBAddClick();
-}
-
-QList<EntryWindow::ColumnText> WaybillWindow::companyColumnTexts() const
-{
-    QList<ColumnText> texts;
-    for (const CompanyField &f : m_companyFields) {
-        QString caption;
-        if (auto *label = qobject_cast<QLabel *>(senderForm->labelForField(f.edit)))
-            caption = label->text();
-        if (caption.isEmpty()) {
-            for (const FieldDef &d : DataM->ConnData->fieldDefs(QStringLiteral("Company")))
-                if (d.name.compare(f.field, Qt::CaseInsensitive) == 0)
-                    caption = d.displayLabel();
-        }
-        texts.append({QStringLiteral("Company"), f.field, f.edit->text(), caption, f.edit});
-    }
-    return texts;
-}
-
-void WaybillWindow::prepareSave()
-{
-    m_plan = WriteBackPlan();
-    if (!m_conversionError.isEmpty())
-        return; // the save fails anyway: no company code is asked for
-    m_plan = m_recipient->prepareWriteBack();
-}
-
-void WaybillWindow::SaveInfo()
-{
-    if (!m_companyFields.isEmpty()) {
-        QStringList sets;
-        QVariantMap params{{QStringLiteral(":t"), CurrentTaxNo}};
-        for (int i = 0; i < m_companyFields.size(); ++i) {
-            const QString mark = QStringLiteral(":v%1").arg(i);
-            sets << quoteName(m_companyFields[i].field) + QStringLiteral("=") + mark;
-            params.insert(mark, m_companyFields[i].edit->text()); // as typed
-        }
-        if (DataM->ConnData->execute(QStringLiteral("update Company set ") + sets.join(u',')
-                                         + QStringLiteral(" where TaxNo=:t"),
-                                     params)
-            < 1)
-            throw DbError(QStringLiteral("The company '%1' is no longer in the database.").arg(CurrentTaxNo));
-    }
-    m_recipient->applyWriteBack(m_plan);
-    // Windows showing the company row see what was just written.
-    DataSet *company = DataM->CompanyTable;
-    if (company->isActive() && company->state() == DataSet::Browse)
-        company->refresh();
-}
-
-QDate WaybillWindow::billDate() const
-{
-    return Datecheck->date();
-}
-
-void WaybillWindow::setBillDate(QDate date)
-{
-    Datecheck->setDate(date);
-}
-
-void WaybillWindow::clearEntry()
-{
-    m_recipient->clear();
-    sjrxmEdit->clear();
-    sjrdhEdit->clear();
-}
-
-void bindOptionEdit(QCheckBox *box, QLineEdit *edit)
-{
-    edit->setEnabled(box->isChecked());
-    QObject::connect(box, &QCheckBox::clicked, edit, [box, edit] {
-        edit->setEnabled(box->isChecked());
-        edit->clear();
-    });
-}
-
-void makeDigitsOnly(QLineEdit *edit, int maxDigits)
-{
-    // The validator judges typed and pasted text alike: a paste with anything but digits is refused.
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxDigits)), edit));
-}
-
-QString generalNumber(Money value)
-{
-    return AmountEdit::shortestText(value);
-}
-
-void applyWaybillHead(ReportEngine &report, const QDateTime &date, const QString &senderUnit)
-{
-    report.setValue(QStringLiteral("date"), ReportValue::dateTime(date));
-    report.setText(QStringLiteral("jjrdw"), senderUnit);
-    applyNameView(report, QStringLiteral("jjrdwMemo"), senderUnit, SCnEMSMsgJjrdwMemoNotExist,
-                  SCnEMSYMsgJjrdwMemoSmall);
-}
-
-} // namespace yztc
-
-// ---------------------------------------------------------------------------------------------
 // The same-city waybill
 
 void YZTCEMSReportVariables(ReportEngine &report, const YztcPrintRecord &r)
 {
-    yztc::applyWaybillHead(report, r.date, r.senderUnit);
+    applyWaybillHead(report, r.date, r.senderUnit);
     auto text = [&report](const char *name, const QString &value) { report.setText(QLatin1String(name), value); };
     auto flag = [&report](const char *name, bool value) {
         report.setValue(QLatin1String(name), ReportValue::boolean(value));
@@ -276,6 +64,7 @@ TYZTCEMSInputFrm::TYZTCEMSInputFrm(QWidget *parent) : WaybillWindow(Counterparty
     setObjectName(QStringLiteral("YZTCEMSInputFrm"));
     setEntryCaption(QStringLiteral("同城特快专递填开"));
 
+    addPartyRows();
     senderColumn->addWidget(addressBox(QStringLiteral("寄件人地址"), jjrdzqEdit, jjrdzzEdit, jjrdzlEdit, jjrdzhEdit,
                                        jjrdzoEdit, "jjr"));
     senderColumn->addStretch(1);
@@ -298,16 +87,14 @@ TYZTCEMSInputFrm::TYZTCEMSInputFrm(QWidget *parent) : WaybillWindow(Counterparty
                                  jjrdzlEdit, jjrdzhEdit, jjrdzoEdit, CheckBox1,  CheckBox2,  CheckBox3,
                                  CheckBox4,  CheckBox5,  CheckBox6,  jsEdit,     CheckBox7,  dsjeEdit,
                                  CheckBox8,  bxjeEdit,   Datecheck};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-    setFocusProxy(sjrdwEdit);
+    chainTabOrder(order);
 
-    openWaybill({{QStringLiteral("PhoneNumber"), jjrdhEdit},
-                 {QStringLiteral("Borough"), jjrdzqEdit},
-                 {QStringLiteral("Town"), jjrdzzEdit},
-                 {QStringLiteral("Road"), jjrdzlEdit},
-                 {QStringLiteral("Number"), jjrdzhEdit},
-                 {QStringLiteral("Other"), jjrdzoEdit}});
+    bindSenderField(QStringLiteral("Borough"), jjrdzqEdit, QStringLiteral("寄件人地址区"));
+    bindSenderField(QStringLiteral("Town"), jjrdzzEdit, QStringLiteral("寄件人地址镇"));
+    bindSenderField(QStringLiteral("Road"), jjrdzlEdit, QStringLiteral("寄件人地址路"));
+    bindSenderField(QStringLiteral("Number"), jjrdzhEdit, QStringLiteral("寄件人地址号"));
+    bindSenderField(QStringLiteral("Other"), jjrdzoEdit, QStringLiteral("寄件人地址其它"));
+    openWaybill();
 }
 
 TYZTCEMSInputFrm::~TYZTCEMSInputFrm()
@@ -404,11 +191,11 @@ void TYZTCEMSInputFrm::buildServices()
 
     // The piece count takes any key (a count that is no whole number fails the save); the two
     // amounts take digits only.
-    yztc::bindOptionEdit(CheckBox6, jsEdit);
-    yztc::bindOptionEdit(CheckBox7, dsjeEdit);
-    yztc::bindOptionEdit(CheckBox8, bxjeEdit);
-    yztc::makeDigitsOnly(dsjeEdit);
-    yztc::makeDigitsOnly(bxjeEdit);
+    bindOptionEdit(CheckBox6, jsEdit);
+    bindOptionEdit(CheckBox7, dsjeEdit);
+    bindOptionEdit(CheckBox8, bxjeEdit);
+    makeDigitsOnly(dsjeEdit);
+    makeDigitsOnly(bxjeEdit);
 }
 
 void TYZTCEMSInputFrm::clearEntry()
@@ -417,30 +204,12 @@ void TYZTCEMSInputFrm::clearEntry()
     for (QLineEdit *e : {sjrdzqEdit, sjrdzzEdit, sjrdzlEdit, sjrdzhEdit, sjrdzoEdit})
         e->clear();
     // The services box keeps its state.
-    sjrdwEdit->setFocus();
 }
 
 void TYZTCEMSInputFrm::checkRules()
 {
-    // A field of blanks is empty: the row stores it trimmed.
-    auto empty = [](const QLineEdit *e) { return e->text().trimmed().isEmpty(); };
-    // The sender's fields come from the company row; the first empty one that can take the
-    // focus gets it (the unit cannot: it is the company's name).
-    const QList<QLineEdit *> sender{jjrdwEdit, jjrdzqEdit, jjrxmEdit, jjrdhEdit};
-    for (QLineEdit *e : sender) {
-        if (!empty(e))
-            continue;
-        QWidget *focus = sjrdzqEdit;
-        for (QLineEdit *f : sender)
-            if (empty(f) && f->isEnabled()) {
-                focus = f;
-                break;
-            }
-        failCheck(SCnEMSMsgJjrCheck, focus);
-    }
-    for (QLineEdit *e : {sjrdwEdit, sjrdzqEdit, sjrxmEdit, sjrdhEdit})
-        if (empty(e))
-            failCheck(SCnEMSMsgSjrCheck, sjrdzqEdit);
+    checkSender({jjrdwEdit, jjrdzqEdit, jjrxmEdit, jjrdhEdit}, sjrdzqEdit);
+    checkRecipient({sjrdwEdit, sjrdzqEdit, sjrxmEdit, sjrdhEdit}, sjrdzqEdit);
     if (CheckBox6->isChecked() && jsEdit->text().isEmpty())
         failCheck(SCnEMSMsgyjdpjsCheck, jsEdit);
     if (CheckBox7->isChecked() && dsjeEdit->text().isEmpty())
@@ -473,15 +242,7 @@ QList<EntryWindow::ColumnText> TYZTCEMSInputFrm::columnTexts() const
         t("RecipientsOther", sjrdzoEdit, QStringLiteral("收件人地址其它")),
     };
     // The company row's columns are narrower for some of the sender's fields (号, the free line).
-    const QList<ColumnText> company = companyColumnTexts();
-    QList<ColumnText> captioned;
-    for (ColumnText c : company) {
-        for (const ColumnText &own : std::as_const(texts))
-            if (own.focus == c.focus)
-                c.caption = own.caption;
-        captioned << c;
-    }
-    return texts + captioned;
+    return texts + companyColumnTexts();
 }
 
 void TYZTCEMSInputFrm::checkValueRanges()
@@ -493,7 +254,7 @@ void TYZTCEMSInputFrm::checkValueRanges()
     bool ok = false;
     const qlonglong count = jsEdit->text().trimmed().toLongLong(&ok);
     if (ok && (count < 0 || count > MaxPieceCount))
-        failCheck(SCnEMSMsgYPDJCountRange(), jsEdit);
+        failCheck(SCnEMSMsgYPDJCountRange, jsEdit);
 }
 
 void TYZTCEMSInputFrm::prepareSave()
@@ -521,7 +282,8 @@ void TYZTCEMSInputFrm::prepareSave()
     };
     amount(CheckBox7, dsjeEdit, m_cashOnDelivery);
     amount(CheckBox8, bxjeEdit, m_insured);
-    WaybillWindow::prepareSave();
+    if (m_conversionError.isEmpty()) // else the save fails before the write-back: nothing is asked
+        WaybillWindow::prepareSave();
 }
 
 QString TYZTCEMSInputFrm::insertStatement() const

@@ -28,7 +28,7 @@ YZEMSPrintRecord TYZEMSQueryFrm::waybillFromRow(const QVariantMap &row)
     // An empty quantity is stored as "0"; without goods it means nothing and prints empty.
     r.quantity = r.goodsName.isEmpty() ? QString() : text("amount");
     r.insured = row.value(QStringLiteral("SafePrice")).toBool();
-    r.insuredValue = AmountEdit::shortestText(row.value(QStringLiteral("SafePriceMoney")).value<Money>());
+    r.insuredValue = generalNumberText(row.value(QStringLiteral("SafePriceMoney")).value<Money>());
     return r;
 }
 

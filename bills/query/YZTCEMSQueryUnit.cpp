@@ -12,7 +12,7 @@ YztcPrintRecord TYZTCEMSQueryFrm::waybillFromRow(const QVariantMap &row)
         const QVariant v = row.value(QLatin1String(field));
         const Money m = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>()
                                                                        : Money::parse(v.toString()).value_or(Money());
-        return yztc::generalNumber(m);
+        return generalNumberText(m);
     };
     YztcPrintRecord r;
     r.date = row.value(QStringLiteral("MakeDate")).toDateTime();
