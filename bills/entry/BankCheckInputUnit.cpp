@@ -70,12 +70,8 @@ void CheckReportVariables(ReportEngine &report, bool isGrid, const ChequePrintRe
     report.setText(QStringLiteral("zhanghao"), r.printWay == 0 || r.printWay == 1 ? r.account : QString());
     report.setText(QStringLiteral("yongtu"), r.use);
     report.setText(QStringLiteral("notes"), r.notes);
-    if (isGrid || r.multiCurrency) {
-        if (!isGrid)
-            applyMoneyViews(report, {QStringLiteral("MoneyMemo1")}, r.currencySymbol);
-        report.setText(QStringLiteral("CurrencySymbol"), r.currencySymbol);
-        report.setText(QStringLiteral("CurrencyName"), r.currencyName);
-    }
+    applyCurrencyVariables(report, isGrid, r.multiCurrency, {QStringLiteral("MoneyMemo1")}, r.currencySymbol,
+                           r.currencyName);
     if (!r.printDate)
         emptyViews(report, {QStringLiteral("year"), QStringLiteral("month"), QStringLiteral("day"), QStringLiteral("Lyear"),
                             QStringLiteral("Lmonth"), QStringLiteral("Lday")});
@@ -299,16 +295,6 @@ Money TBankCheckInputFrm::amount() const
     return Currency->value();
 }
 
-QDate TBankCheckInputFrm::billDate() const
-{
-    return Datecheck->date();
-}
-
-void TBankCheckInputFrm::setBillDate(QDate date)
-{
-    Datecheck->setDate(date);
-}
-
 // --- Handlers --------------------------------------------------------------------------------
 
 void TBankCheckInputFrm::bankChange()
@@ -435,7 +421,6 @@ QList<EntryWindow::ColumnText> TBankCheckInputFrm::columnTexts() const
 
 void TBankCheckInputFrm::prepareSave()
 {
-    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
     m_plan = m_payee->prepareWriteBack();
 }
 
@@ -475,7 +460,6 @@ void TBankCheckInputFrm::SaveInfo()
 
 void TBankCheckInputFrm::preparePrint()
 {
-    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
     m_bankNumber = ownBankNumber(bankNO->currentText());
 }
 
@@ -498,7 +482,7 @@ ChequePrintRecord TBankCheckInputFrm::printRecord() const
     r.printPayee = CheckSKR->isChecked();
     r.multiCurrency = BZComboBox->isEnabled();
     r.currencySymbol = currencySymbolOf(BZComboBox);
-    r.currencyName = BZComboBox->currentIndex() >= 0 ? BZComboBox->currentText() : QString();
+    r.currencyName = currencyNameOf(BZComboBox);
     return r;
 }
 
@@ -553,7 +537,7 @@ JzdPrintRecord TBankCheckInputFrm::slipRecord(int mode, const QString &slipTempl
     r.makeWay = mode;
     r.multiCurrency = BZComboBox->isEnabled();
     r.currencySymbol = currencySymbolOf(BZComboBox);
-    r.currencyName = BZComboBox->currentIndex() >= 0 ? BZComboBox->currentText() : QString();
+    r.currencyName = currencyNameOf(BZComboBox);
     r.templateCode = slipTemplateCode;
     return r;
 }

@@ -123,8 +123,6 @@ public:
     JzdPrintRecord slipRecord(int mode, const QString &slipTemplateCode) const;
 
 protected:
-    QDate billDate() const override;
-    void setBillDate(QDate date) override;
     void clearEntry() override;
     void checkRules() override;
     QList<ColumnText> columnTexts() const override;

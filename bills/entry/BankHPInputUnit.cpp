@@ -1,5 +1,4 @@
 #include "bills/entry/BankHPInputUnit.h"
-#include "bills/print/PrintUnit.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/InputHelpers.h"
@@ -11,7 +10,6 @@
 #include "libs/report/ReportEngine.h"
 
 #include <QAbstractItemView>
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,9 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QToolBar>
-#include <QVBoxLayout>
-#include <QValidator>
 
 namespace {
 
@@ -37,30 +32,6 @@ const QStringList BuiltInTypes = {QStringLiteral("电汇"), QStringLiteral("信�
                                   QStringLiteral("本票")};
 const QStringList OwnBankViews = {QStringLiteral("HKRZHMemo"), QStringLiteral("HKRBankMemo")};
 const QString Tick = QStringLiteral("√");
-
-// The most integer digits an amount may have: what the Currency column and the capitals hold
-// with room to spare.
-constexpr int MaxIntegerDigits = 12;
-
-// Digits and one point with at most two decimals, typed or pasted; no sign.
-bool isAmountText(const QString &text)
-{
-    if (text.contains(u'-') || text.contains(u'+') || !isNumericText(text, DecimalKey, 2))
-        return false;
-    const qsizetype point = text.indexOf(u'.');
-    return (point < 0 ? text.size() : point) <= MaxIntegerDigits;
-}
-
-class DraftAmountValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        // A point left in front after the digits before it were deleted stays editable.
-        return isAmountText(input.startsWith(u'.') ? u'0' + input : input) ? Acceptable : Invalid;
-    }
-};
 
 // The business types of "type.ini", one a line; blank lines are no type.
 QStringList readTypesFile(const QString &fileName)
@@ -100,12 +71,8 @@ void HPReportVariables(ReportEngine &report, bool isGrid, const HpPrintRecord &r
     report.setText(QStringLiteral("skrshixian"), r.payeeCity);
     report.setText(QStringLiteral("yongtu"), r.use);
     report.setText(QStringLiteral("notes"), r.notes);
-    if (isGrid || r.multiCurrency) {
-        if (!isGrid)
-            applyMoneyViews(report, {QStringLiteral("MoneyMemo1")}, r.currencySymbol);
-        report.setText(QStringLiteral("CurrencySymbol"), r.currencySymbol);
-        report.setText(QStringLiteral("CurrencyName"), r.currencyName);
-    }
+    applyCurrencyVariables(report, isGrid, r.multiCurrency, {QStringLiteral("MoneyMemo1")}, r.currencySymbol,
+                           r.currencyName);
     report.setText(QStringLiteral("MoneyType"), r.currencyName);
     report.setText(QStringLiteral("ywType"), r.businessType);
     report.setText(QStringLiteral("putong"), r.urgent ? QString() : Tick);
@@ -132,7 +99,7 @@ std::optional<HpRefusal> checkHpRules(const HpPrintRecord &r)
 std::optional<Money> hpAmountValue(const QString &text)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t == u"." || !isAmountText(t))
+    if (t.isEmpty() || t == u"." || !AmountValidator::isAmountText(t))
         return std::nullopt;
     return Money::parse(t.startsWith(u'.') ? u'0' + t : t);
 }
@@ -251,11 +218,6 @@ TBankHPInputFrm::TBankHPInputFrm(QWidget *parent) : EntryWindow(SCnHPCaption, pa
     }
     checkjj->setItemIndex(0);
 
-    // The skeleton's save and print give way to the draft's own.
-    TBSave->disconnect(this);
-    TBPrint->disconnect(this);
-    connectAction(TBSave, &QAction::triggered, this, [this] { TBSaveClick(); });
-    connectAction(TBPrint, &QAction::triggered, this, [this] { TBPrintClick(); });
     connectAction(hkrbankEdit, &QComboBox::currentIndexChanged, this, [this] { hkrbankEditChange(); });
     connectAction(CheckHKRYH, &QCheckBox::clicked, this, [this] { CheckHKRYHClick(); });
     connectAction(ywType_CB, &QComboBox::currentTextChanged, this, [this] { ywType_CBChange(); });
@@ -271,9 +233,7 @@ void TBankHPInputFrm::buildWindow()
 {
     // The top band: date, urgency, currency, business type, the own-bank option.
     auto *bar = new QWidget(this);
-    QGridLayout *top = startOptionBar(bar, Datecheck, BZComboBox);
-    if (auto *dateLabel = qobject_cast<QLabel *>(top->itemAtPosition(0, 0)->widget()))
-        dateLabel->setText(QStringLiteral("汇款日期(&D)："));
+    QGridLayout *top = startOptionBar(bar, Datecheck, BZComboBox, QStringLiteral("汇款日期(&D)："));
     checkjj = new RadioGroup(QString(), {SCnHPPutong, SCnHPjiaji}, bar);
     checkjj->setObjectName(QStringLiteral("checkjj"));
     checkjj->setFlat(true);
@@ -326,8 +286,12 @@ void TBankHPInputFrm::buildWindow()
         grid->addWidget(box, row, 1, 1, 3);
     };
 
+    // The two columns fill the window.
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("DraftPanel"));
+
     // The remitter column.
-    auto *remitter = new QGroupBox(QStringLiteral("汇款人"), this);
+    auto *remitter = new QGroupBox(QStringLiteral("汇款人"), panel);
     remitter->setObjectName(QStringLiteral("RemitterBox"));
     auto *left = new QGridLayout(remitter);
     hkrEdit = line(remitter, "hkrEdit");
@@ -337,9 +301,8 @@ void TBankHPInputFrm::buildWindow()
     HCSEdit = line(remitter, "HCSEdit");
     HCSXEdit = line(remitter, "HCSXEdit");
     MoneyEdit = line(remitter, "MoneyEdit");
-    installNumericFilter(MoneyEdit, DecimalKey, 2);
-    MoneyEdit->setValidator(new DraftAmountValidator(MoneyEdit));
-    MoneyEdit->installEventFilter(this);
+    installAmountInput(MoneyEdit);
+    MoneyEdit->installEventFilter(this); // after the amount's filters: Enter is the window's
     useing = list(remitter, "useing", true);
     Memo1 = new QPlainTextEdit(remitter);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -355,7 +318,7 @@ void TBankHPInputFrm::buildWindow()
     left->setRowStretch(7, 1);
 
     // The payee column.
-    auto *payee = new QGroupBox(QStringLiteral("收款人"), this);
+    auto *payee = new QGroupBox(QStringLiteral("收款人"), panel);
     payee->setObjectName(QStringLiteral("PayeeBox"));
     auto *right = new QGridLayout(payee);
     skrEdit = line(payee, "skrEdit");
@@ -373,17 +336,11 @@ void TBankHPInputFrm::buildWindow()
     place(right, 4, QStringLiteral("支付密码："), PassEdit);
     right->setRowStretch(5, 1);
 
-    auto *columns = new QHBoxLayout;
+    auto *columns = new QHBoxLayout(panel);
     columns->setContentsMargins(8, 4, 8, 8);
     columns->addWidget(remitter, 1);
     columns->addWidget(payee, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
-    layout->addWidget(bar);
-    layout->addLayout(columns, 1);
+    layOutFrame(bar, panel, ContentFit::FillView);
 
     // Enter walks the fields that have no Enter of their own.
     for (QWidget *w : std::initializer_list<QWidget *>{skrbankEdit, skrzhEdit, HRSEdit, HRSXEdit, HCSEdit, HCSXEdit,
@@ -408,11 +365,6 @@ bool TBankHPInputFrm::eventFilter(QObject *watched, QEvent *event)
                 Memo1->setFocus();
                 return true;
             }
-            // Digits, the point and editing keys; no sign, no letters.
-            const QString t = key->text();
-            if (t.size() == 1 && t[0].isPrint() && !(t[0].isDigit() && t[0].unicode() < 128) && t[0] != u'.'
-                && !(key->modifiers() & Qt::ControlModifier))
-                return true;
         } else if (enter && watched->isWidgetType()) {
             auto *combo = qobject_cast<QComboBox *>(watched);
             if (!combo || !combo->view()->isVisible()) {
@@ -442,55 +394,7 @@ void TBankHPInputFrm::ywType_CBChange()
     checkjj->setEnabled(ywType_CB->currentText() == Telegraphic);
 }
 
-void TBankHPInputFrm::TBSaveClick()
-{
-    saveDraft();
-}
-
-bool TBankHPInputFrm::saveDraft()
-{
-    if (!saveSequence())
-        return false;
-    // Committed: a draft window opened later starts from this place.
-    CurrentProvince = HCSEdit->text();
-    CurrentCity = HCSXEdit->text();
-    DataSet *company = DataM->CompanyTable;
-    if (company->isActive() && company->state() == DataSet::Browse)
-        company->refresh();
-    return true;
-}
-
-void TBankHPInputFrm::TBPrintClick()
-{
-    leaveField();
-    checkDateWindow(true);
-    if (!isValidated())
-        checkstaus();
-    const bool firstType = ywType_CB->count() > 0 && ywType_CB->currentIndex() == 0
-                           && ywType_CB->currentText() == ywType_CB->itemText(0);
-    if (!AskYesNo(fillMessage(SCnHPNeedPrint,
-                              hpPrintQuestionType(ywType_CB->currentText(), firstType, checkjj->itemIndex() == 1))))
-        Abort();
-    if (!isSaved() && AskYesNo(fillMessage(SCnMsgSaveConfirm, billName())))
-        saveDraft(); // a failed save has said so; the print goes on
-    preparePrint();
-    bool isGrid = false;
-    DataM->LoadReportTemplate(templateCode(), CurrentReportName, isGrid);
-    setReportVariables(*DataM->engineFor(isGrid), isGrid);
-    ShowPrintSetup(this, isGrid);
-}
-
 // --- Skeleton --------------------------------------------------------------------------------
-
-QDate TBankHPInputFrm::billDate() const
-{
-    return Datecheck->date();
-}
-
-void TBankHPInputFrm::setBillDate(QDate date)
-{
-    Datecheck->setDate(date);
-}
 
 void TBankHPInputFrm::clearEntry()
 {
@@ -537,7 +441,7 @@ HpPrintRecord TBankHPInputFrm::printRecord() const
     r.printBank = CheckHKRYH->isChecked();
     r.multiCurrency = BZComboBox->isEnabled();
     r.currencySymbol = currencySymbolOf(BZComboBox);
-    r.currencyName = BZComboBox->currentIndex() >= 0 ? BZComboBox->currentText() : QString();
+    r.currencyName = currencyNameOf(BZComboBox);
     r.templateCode = templateCode();
     return r;
 }
@@ -586,7 +490,6 @@ void TBankHPInputFrm::checkValueRanges()
 
 void TBankHPInputFrm::prepareSave()
 {
-    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
     m_plan = m_payee->prepareWriteBack();
 }
 
@@ -610,9 +513,24 @@ void TBankHPInputFrm::SaveInfo()
     m_payee->applyWriteBack(m_plan);
 }
 
-void TBankHPInputFrm::preparePrint()
+void TBankHPInputFrm::saveCommitted()
 {
-    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
+    // A draft window opened later starts from this place; the company row is read again so that
+    // it shows what the save wrote.
+    CurrentProvince = HCSEdit->text();
+    CurrentCity = HCSXEdit->text();
+    DataSet *company = DataM->CompanyTable;
+    if (company->isActive() && company->state() == DataSet::Browse)
+        company->refresh();
+}
+
+void TBankHPInputFrm::confirmPrint()
+{
+    const bool firstType = ywType_CB->count() > 0 && ywType_CB->currentIndex() == 0
+                           && ywType_CB->currentText() == ywType_CB->itemText(0);
+    if (!AskYesNo(fillMessage(SCnHPNeedPrint,
+                              hpPrintQuestionType(ywType_CB->currentText(), firstType, checkjj->itemIndex() == 1))))
+        Abort();
 }
 
 void TBankHPInputFrm::setReportVariables(ReportEngine &report, bool isGrid)

@@ -121,17 +121,11 @@ public:
     // The record the save and the print are made from.
     HpPrintRecord printRecord() const;
 
-    // The window's own save and print: the skeleton's sequences with the draft's business-type
-    // question before the print and the remitting place taken over once a save has committed.
-    void TBSaveClick();
-    void TBPrintClick();
     void hkrbankEditChange();
     void CheckHKRYHClick();
     void ywType_CBChange();
 
 protected:
-    QDate billDate() const override;
-    void setBillDate(QDate date) override;
     void clearEntry() override;
     void checkRules() override;
     QList<ColumnText> columnTexts() const override;
@@ -140,13 +134,15 @@ protected:
     QString insertStatement() const override;
     QVariantMap insertParameters() const override;
     void SaveInfo() override;
-    void preparePrint() override;
+    // The remitting place becomes the company's current one.
+    void saveCommitted() override;
+    // Which kind of draft is printed: No ends the print.
+    void confirmPrint() override;
     void setReportVariables(ReportEngine &report, bool isGrid) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
-    bool saveDraft();
     QWidget *focusOf(HpField field) const;
 
     Counterparty *m_payee = nullptr;

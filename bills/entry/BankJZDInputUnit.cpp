@@ -66,12 +66,8 @@ void JZDReportVariables(ReportEngine &report, bool isGrid, const JzdPrintRecord 
     report.setText(QStringLiteral("skrzh"), r.payeeAccount);
     report.setText(QStringLiteral("skrbank"), r.payeeBank);
     report.setText(QStringLiteral("notes"), r.notes);
-    if (isGrid || r.multiCurrency) {
-        if (!isGrid)
-            applyMoneyViews(report, {QStringLiteral("Money"), QStringLiteral("LMoney")}, r.currencySymbol);
-        report.setText(QStringLiteral("CurrencySymbol"), r.currencySymbol);
-        report.setText(QStringLiteral("CurrencyName"), r.currencyName);
-    }
+    applyCurrencyVariables(report, isGrid, r.multiCurrency, {QStringLiteral("Money"), QStringLiteral("LMoney")},
+                           r.currencySymbol, r.currencyName);
     if (!r.billType.isEmpty())
         report.setText(QStringLiteral("pjzl"), r.billType);
     if (!r.billCount.trimmed().isEmpty())
@@ -593,16 +589,6 @@ void TBankJZDInputFrm::amountCommitted(Money value)
 
 // --- Skeleton --------------------------------------------------------------------------------
 
-QDate TBankJZDInputFrm::billDate() const
-{
-    return Datecheck->date();
-}
-
-void TBankJZDInputFrm::setBillDate(QDate date)
-{
-    Datecheck->setDate(date);
-}
-
 JzdPrintRecord TBankJZDInputFrm::printRecord() const
 {
     JzdPrintRecord r;
@@ -622,7 +608,7 @@ JzdPrintRecord TBankJZDInputFrm::printRecord() const
     r.makeWay = direction();
     r.multiCurrency = BZComboBox->isEnabled();
     r.currencySymbol = currencySymbolOf(BZComboBox);
-    r.currencyName = BZComboBox->currentIndex() >= 0 ? BZComboBox->currentText() : QString();
+    r.currencyName = currencyNameOf(BZComboBox);
     r.templateCode = templateCode();
     return r;
 }
@@ -671,7 +657,6 @@ void TBankJZDInputFrm::checkValueRanges()
 
 void TBankJZDInputFrm::prepareSave()
 {
-    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
     m_plan = counterparty()->prepareWriteBack();
 }
 
@@ -688,11 +673,6 @@ QVariantMap TBankJZDInputFrm::insertParameters() const
 void TBankJZDInputFrm::SaveInfo()
 {
     counterparty()->applyWriteBack(m_plan);
-}
-
-void TBankJZDInputFrm::preparePrint()
-{
-    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
 }
 
 void TBankJZDInputFrm::setReportVariables(ReportEngine &report, bool isGrid)

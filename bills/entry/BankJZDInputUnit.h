@@ -155,8 +155,6 @@ public:
     void addClick();
 
 protected:
-    QDate billDate() const override;
-    void setBillDate(QDate date) override;
     void clearEntry() override;
     void checkRules() override;
     QList<ColumnText> columnTexts() const override;
@@ -165,7 +163,6 @@ protected:
     QString insertStatement() const override;
     QVariantMap insertParameters() const override;
     void SaveInfo() override;
-    void preparePrint() override;
     void setReportVariables(ReportEngine &report, bool isGrid) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -11,14 +11,9 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -26,23 +21,6 @@ const QString Table = QStringLiteral("bank_xjck");
 // Fund sources used before, the empty one left out (it is no choice).
 const QString FundSourceHistory =
     QStringLiteral("select FundSource from bank_xjck where FundSource<>'' group by FundSource");
-
-// The most integer digits the amount edit takes; the amount box refuses far fewer.
-constexpr int MaxIntegerDigits = 12;
-
-// The amount edit: digits and one point with at most two decimals, typed or pasted; no sign.
-class XjckAmountValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        if (input.contains(u'-') || !isNumericText(input, DecimalKey, 2))
-            return Invalid;
-        const qsizetype point = input.indexOf(u'.');
-        return (point < 0 ? input.size() : point) > MaxIntegerDigits ? Invalid : Acceptable;
-    }
-};
 
 bool isBlank(const QString &text)
 {
@@ -69,12 +47,8 @@ void XJCKReportVariables(ReportEngine &report, bool isGrid, const XjckPrintRecor
     report.setText(QStringLiteral("ckrbank"), r.depositorBank);
     report.setText(QStringLiteral("kxly"), r.fundSource);
     report.setText(QStringLiteral("jkr"), r.savingMan);
-    if (isGrid || r.multiCurrency) {
-        if (!isGrid)
-            applyMoneyViews(report, {QStringLiteral("MoneyMemo1")}, r.currencySymbol);
-        report.setText(QStringLiteral("CurrencySymbol"), r.currencySymbol);
-        report.setText(QStringLiteral("CurrencyName"), r.currencyName);
-    }
+    applyCurrencyVariables(report, isGrid, r.multiCurrency, {QStringLiteral("MoneyMemo1")}, r.currencySymbol,
+                           r.currencyName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -86,26 +60,11 @@ TBankXJCKInputFrm::TBankXJCKInputFrm(QWidget *parent) : EntryWindow(SCnXJCKCapti
     setEntryCaption(QStringLiteral("现金存款单填开"));
 
     auto *bar = new QWidget(this);
-    QGridLayout *options = startOptionBar(bar, Datecheck, BZComboBox);
-    // The bar's first caption names the date of this bill.
-    if (auto *dateCaption = qobject_cast<QLabel *>(options->itemAtPosition(0, 0)->widget()))
-        dateCaption->setText(QStringLiteral("存款日期(&D)："));
+    QGridLayout *options = startOptionBar(bar, Datecheck, BZComboBox, QStringLiteral("存款日期(&D)："));
     options->setColumnStretch(2, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
-    layout->addWidget(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll->setWidgetResizable(false);
-    scroll->setWidget(buildSlip());
-    layout->addWidget(scroll, 1);
+    layOutFrame(bar, buildSlip(), ContentFit::Sheet);
 
     connectAction(ckrbankEdit, &QComboBox::currentIndexChanged, this, [this] { ckrbankEditChange(); });
-    MoneyEdit->installEventFilter(this);
 
     // Creation: the depositor is the company itself, its banks (one is chosen with its
     // accounts), the currencies, a new entry, and the logged-in user pays the cash in.
@@ -152,8 +111,8 @@ QWidget *TBankXJCKInputFrm::buildSlip()
     JKREdit->setObjectName(QStringLiteral("JKREdit"));
     MoneyEdit = new QLineEdit(slip);
     MoneyEdit->setObjectName(QStringLiteral("MoneyEdit"));
-    installNumericFilter(MoneyEdit, DecimalKey, 2);
-    MoneyEdit->setValidator(new XjckAmountValidator(MoneyEdit)); // the filter's rules, without a sign
+    // Enter moves no focus. A leading point is refused: the amount must be read as typed.
+    installAmountInput(MoneyEdit, AmountValidator::LeadingPointRefused);
     MoneyEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     const QList<QPair<QString, QWidget *>> rows{
@@ -178,19 +137,6 @@ QWidget *TBankXJCKInputFrm::buildSlip()
     return slip;
 }
 
-bool TBankXJCKInputFrm::eventFilter(QObject *watched, QEvent *event)
-{
-    // The amount takes digits, the point, Backspace and Enter; every other character is
-    // dropped before the key filter sees it. Enter moves no focus.
-    if (watched == MoneyEdit && event->type() == QEvent::KeyPress) {
-        const QString t = static_cast<QKeyEvent *>(event)->text();
-        if (t.size() == 1 && t[0].isPrint() && !(t[0] >= u'0' && t[0] <= u'9') && t[0] != u'.'
-            && !(static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier))
-            return true;
-    }
-    return EntryWindow::eventFilter(watched, event);
-}
-
 // --- Handlers --------------------------------------------------------------------------------
 
 void TBankXJCKInputFrm::ckrbankEditChange()
@@ -199,16 +145,6 @@ void TBankXJCKInputFrm::ckrbankEditChange()
 }
 
 // --- Skeleton --------------------------------------------------------------------------------
-
-QDate TBankXJCKInputFrm::billDate() const
-{
-    return Datecheck->date();
-}
-
-void TBankXJCKInputFrm::setBillDate(QDate date)
-{
-    Datecheck->setDate(date);
-}
 
 void TBankXJCKInputFrm::clearEntry()
 {
@@ -230,11 +166,6 @@ Money TBankXJCKInputFrm::amount() const
     return Money::parse(MoneyEdit->text()).value_or(Money());
 }
 
-QString TBankXJCKInputFrm::currencyName() const
-{
-    return BZComboBox->currentIndex() >= 0 ? BZComboBox->currentText() : QString();
-}
-
 XjckPrintRecord TBankXJCKInputFrm::printRecord() const
 {
     XjckPrintRecord r;
@@ -250,7 +181,7 @@ XjckPrintRecord TBankXJCKInputFrm::printRecord() const
     r.savingMan = JKREdit->text();
     r.multiCurrency = BZComboBox->isEnabled();
     r.currencySymbol = currencySymbolOf(BZComboBox);
-    r.currencyName = currencyName();
+    r.currencyName = currencyNameOf(BZComboBox);
     return r;
 }
 
@@ -277,7 +208,7 @@ QList<EntryWindow::ColumnText> TBankXJCKInputFrm::columnTexts() const
          ckrbankEdit},
         {Table, QStringLiteral("FundSource"), KXLYEdit->currentText().trimmed(), QStringLiteral("款项来源"), KXLYEdit},
         {Table, QStringLiteral("SavingMan"), JKREdit->text().trimmed(), QStringLiteral("交款人"), JKREdit},
-        {Table, QStringLiteral("CurrencyKind"), currencyName(), QStringLiteral("币种"), BZComboBox},
+        {Table, QStringLiteral("CurrencyKind"), currencyNameOf(BZComboBox), QStringLiteral("币种"), BZComboBox},
         {Table, QStringLiteral("CurrencyStyle"), currencySymbolOf(BZComboBox), QStringLiteral("币种"), BZComboBox},
     };
 }
@@ -288,11 +219,6 @@ void TBankXJCKInputFrm::checkValueRanges()
     // a cell unless the window chooses the currency.
     const QString symbol = BZComboBox->isEnabled() ? currencySymbolOf(BZComboBox) : QStringLiteral("￥");
     checkAmountBox(amount(), XjckAmountCells, XjckAmountDecimals, symbol, MoneyEdit);
-}
-
-void TBankXJCKInputFrm::prepareSave()
-{
-    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
 }
 
 QString TBankXJCKInputFrm::insertStatement() const
@@ -318,15 +244,10 @@ QVariantMap TBankXJCKInputFrm::insertParameters() const
         {QStringLiteral("f"), JKREdit->text().trimmed()},
         {QStringLiteral("g"), QVariant::fromValue(*value)},
         {QStringLiteral("h"), QDateTime(Datecheck->date(), QTime(0, 0))},
-        {QStringLiteral("i"), currencyName()},
+        {QStringLiteral("i"), currencyNameOf(BZComboBox)},
         {QStringLiteral("j"), CurrentCurrencySymbol},
         {QStringLiteral("k"), templateCode()},
     };
-}
-
-void TBankXJCKInputFrm::preparePrint()
-{
-    CurrentCurrencySymbol = currencySymbolOf(BZComboBox);
 }
 
 void TBankXJCKInputFrm::setReportVariables(ReportEngine &report, bool isGrid)

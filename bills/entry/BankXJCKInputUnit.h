@@ -66,20 +66,14 @@ public:
     void ckrbankEditChange();
 
 protected:
-    QDate billDate() const override;
-    void setBillDate(QDate date) override;
     void clearEntry() override;
     void checkRules() override;
     QList<ColumnText> columnTexts() const override;
     void checkValueRanges() override;
-    void prepareSave() override;
     QString insertStatement() const override;
     QVariantMap insertParameters() const override;
-    void preparePrint() override;
     void setReportVariables(ReportEngine &report, bool isGrid) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildSlip();
-    QString currencyName() const;
 };

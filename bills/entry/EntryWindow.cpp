@@ -35,8 +35,6 @@
 
 namespace {
 
-// Refusal of an amount the amount box cannot hold; %s is the number of integer digits it takes.
-
 std::function<QDate()> &clockSlot()
 {
     static std::function<QDate()> clock;
@@ -168,6 +166,19 @@ void EntryWindow::checkAmountBox(Money value, int cells, int decimals, const QSt
         failCheck(refusal, focus);
 }
 
+QDate EntryWindow::billDate() const
+{
+    Q_ASSERT_X(m_dateEdit, "EntryWindow::billDate", "a window without the option bar's date says its own");
+    return m_dateEdit ? m_dateEdit->date() : QDate();
+}
+
+void EntryWindow::setBillDate(QDate date)
+{
+    Q_ASSERT_X(m_dateEdit, "EntryWindow::setBillDate", "a window without the option bar's date says its own");
+    if (m_dateEdit)
+        m_dateEdit->setDate(date);
+}
+
 void EntryWindow::checkDateWindow(bool forPrint)
 {
     if (isInDateWindow(billDate(), today()))
@@ -192,6 +203,8 @@ bool EntryWindow::saveSequence()
         checkColumnWidths(); // fields may have changed since the checks passed
         checkValueRanges();
     }
+    if (m_currencyBox)
+        CurrentCurrencySymbol = currencySymbolOf(m_currencyBox);
     prepareSave();
     try {
         Transaction transaction(*DataM->ConnData);
@@ -210,9 +223,12 @@ bool EntryWindow::saveSequence()
                MsgError);
         return false;
     }
-    MsgBox(SCnMsgSaveSucess, MsgInformation);
+    // Stored for good: the flags say so before anything else can fail, so that the bill is
+    // never saved twice.
     m_saved = true;
     TBSave->setEnabled(false);
+    saveCommitted();
+    MsgBox(SCnMsgSaveSucess, MsgInformation);
     return true;
 }
 
@@ -222,8 +238,11 @@ void EntryWindow::TBPrintClick()
     checkDateWindow(true);
     if (!m_validated)
         checkstaus();
+    confirmPrint();
     if (!m_saved && AskYesNo(fillMessage(SCnMsgSaveConfirm, m_billName)))
         saveSequence(); // a failed save has said so; the print goes on
+    if (m_currencyBox)
+        CurrentCurrencySymbol = currencySymbolOf(m_currencyBox);
     preparePrint();
     bool isGrid = false;
     DataM->LoadReportTemplate(m_templateCode, CurrentReportName, isGrid);
@@ -447,20 +466,40 @@ void EntryWindow::setEntryCaption(const QString &fallback)
     setWindowTitle(name.isEmpty() ? fallback : name + QStringLiteral("[填开]"));
 }
 
-QGridLayout *EntryWindow::startOptionBar(QWidget *bar, QDateEdit *&date, QComboBox *&currency)
+QString EntryWindow::defaultDateCaption()
+{
+    return QStringLiteral("出票日期(&D)：");
+}
+
+QDateEdit *EntryWindow::newDateEdit(QWidget *bar)
+{
+    auto *date = new QDateEdit(today(), bar);
+    date->setObjectName(QStringLiteral("Datecheck"));
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->setCalendarPopup(true);
+    m_dateEdit = date;
+    return date;
+}
+
+QGridLayout *EntryWindow::startOptionBar(QWidget *bar, QDateEdit *&date, const QString &dateCaption)
 {
     auto *grid = new QGridLayout(bar);
     grid->setContentsMargins(8, 4, 8, 4);
     grid->setHorizontalSpacing(8);
-    date = new QDateEdit(today(), bar);
-    date->setObjectName(QStringLiteral("Datecheck"));
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date->setCalendarPopup(true);
+    date = newDateEdit(bar);
+    grid->addWidget(barLabel(dateCaption, date), 0, 0);
+    grid->addWidget(date, 0, 1);
+    return grid;
+}
+
+QGridLayout *EntryWindow::startOptionBar(QWidget *bar, QDateEdit *&date, QComboBox *&currency,
+                                         const QString &dateCaption)
+{
+    QGridLayout *grid = startOptionBar(bar, date, dateCaption);
     currency = new QComboBox(bar);
     currency->setObjectName(QStringLiteral("BZComboBox"));
     currency->setMinimumContentsLength(6);
-    grid->addWidget(barLabel(QStringLiteral("出票日期(&D)："), date), 0, 0);
-    grid->addWidget(date, 0, 1);
+    m_currencyBox = currency;
     grid->addWidget(barLabel(QStringLiteral("币种(&B)："), currency), 1, 0);
     grid->addWidget(currency, 1, 1);
     return grid;
@@ -490,6 +529,11 @@ QLabel *EntryWindow::barLabel(const QString &text, QWidget *buddy)
 
 void EntryWindow::layOutFrame(QWidget *optionBar, FormPicture *form)
 {
+    layOutFrame(optionBar, form, ContentFit::Sheet);
+}
+
+void EntryWindow::layOutFrame(QWidget *optionBar, QWidget *content, ContentFit fit)
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -498,8 +542,17 @@ void EntryWindow::layOutFrame(QWidget *optionBar, FormPicture *form)
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollBox1"));
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll->setBackgroundRole(QPalette::Dark);
-    scroll->setWidget(form);
+    if (fit == ContentFit::Sheet) {
+        scroll->setBackgroundRole(QPalette::Dark);
+        // The sheet is drawn in the window's colour over the dark surround (the form picture
+        // paints over it).
+        content->setBackgroundRole(QPalette::Window);
+        content->setAutoFillBackground(true);
+    } else {
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+    }
+    scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 }
 
@@ -535,31 +588,57 @@ void RadioGroup::setItemIndex(int index)
 
 namespace {
 
-// Digits and one point with at most two decimals, as typing could produce them; no sign, and
-// no more integer digits than the edit takes.
-class AmountValidator : public QValidator
+// Drops every printable key that is not a digit or the point before the key filter sees it;
+// keys with Ctrl (copy, paste, undo) pass.
+class AmountKeyFilter : public QObject
 {
 public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        // A point left in front after the digits before it were deleted stays editable.
-        const QString typed = input.startsWith(u'.') ? u'0' + input : input;
-        if (typed.contains(u'-') || !isNumericText(typed, DecimalKey, 2))
-            return Invalid;
-        const qsizetype point = input.indexOf(u'.');
-        if ((point < 0 ? input.size() : point) > AmountEdit::MaxIntegerDigits)
-            return Invalid;
-        return Acceptable;
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString t = key->text();
+        return t.size() == 1 && t[0].isPrint() && !(t[0] >= u'0' && t[0] <= u'9') && t[0] != u'.'
+               && !(key->modifiers() & Qt::ControlModifier);
     }
 };
 
 } // namespace
 
+AmountValidator::AmountValidator(QObject *parent, LeadingPoint leadingPoint)
+    : QValidator(parent), m_leadingPoint(leadingPoint)
+{
+}
+
+bool AmountValidator::isAmountText(const QString &text)
+{
+    if (text.contains(u'-') || text.contains(u'+') || !isNumericText(text, DecimalKey, 2))
+        return false;
+    const qsizetype point = text.indexOf(u'.');
+    return (point < 0 ? text.size() : point) <= MaxIntegerDigits;
+}
+
+QValidator::State AmountValidator::validate(QString &input, int &) const
+{
+    const bool editable = m_leadingPoint == LeadingPointEditable && input.startsWith(u'.');
+    return isAmountText(editable ? u'0' + input : input) ? Acceptable : Invalid;
+}
+
+void installAmountInput(QLineEdit *edit, AmountValidator::LeadingPoint leadingPoint)
+{
+    installNumericFilter(edit, DecimalKey, 2);
+    edit->setValidator(new AmountValidator(edit, leadingPoint));
+    // Installed last, so it sees the keys first.
+    edit->installEventFilter(new AmountKeyFilter(edit));
+}
+
 AmountEdit::AmountEdit(QWidget *parent) : QLineEdit(parent)
 {
-    installNumericFilter(this, DecimalKey, 2);
-    setValidator(new AmountValidator(this));
+    installAmountInput(this);
 }
 
 QString AmountEdit::shortestText(Money value)
@@ -642,10 +721,6 @@ void AmountEdit::keyPressEvent(QKeyEvent *event)
         emit enterPressed();
         return;
     }
-    const QString t = event->text();
-    if (t.size() == 1 && t[0].isPrint() && !(t[0].isDigit() && t[0].unicode() < 128) && t[0] != u'.'
-        && !(event->modifiers() & Qt::ControlModifier))
-        return; // no sign, no letters
     QLineEdit::keyPressEvent(event);
 }
 
@@ -709,6 +784,11 @@ QString currencySymbolOf(const QComboBox *currencies)
 {
     const QString name = currencies->currentIndex() >= 0 ? currencies->currentText() : QString();
     return name.isEmpty() ? QString() : MoneyList.value(name);
+}
+
+QString currencyNameOf(const QComboBox *currencies)
+{
+    return currencies->currentIndex() >= 0 ? currencies->currentText() : QString();
 }
 
 QString currencyCaption(const QString &symbol)
@@ -786,6 +866,17 @@ void applyMoneyViews(ReportEngine &report, const QStringList &views, const QStri
         }
         report.setMoneySymbol(view, symbol);
     }
+}
+
+void applyCurrencyVariables(ReportEngine &report, bool isGrid, bool multiCurrency, const QStringList &moneyViews,
+                            const QString &symbol, const QString &name)
+{
+    if (!isGrid && !multiCurrency)
+        return;
+    if (!isGrid)
+        applyMoneyViews(report, moneyViews, symbol);
+    report.setText(QStringLiteral("CurrencySymbol"), symbol);
+    report.setText(QStringLiteral("CurrencyName"), name);
 }
 
 void emptyViews(ReportEngine &report, const QStringList &views)

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QValidator>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -70,8 +71,9 @@ protected:
     QAction *addToolItem(const QString &caption, int imageIndex);
 
     // --- What each window supplies --------------------------------------------------------
-    virtual QDate billDate() const = 0;
-    virtual void setBillDate(QDate date) = 0;
+    // The bill date; by default the date edit of the option bar.
+    virtual QDate billDate() const;
+    virtual void setBillDate(QDate date);
     // 新增's own part: empty the entry, reload the history lists.
     virtual void clearEntry() = 0;
     // The window's rules in order; a failing rule calls failCheck (or Abort after a question).
@@ -98,7 +100,15 @@ protected:
     virtual QVariantMap insertParameters() const = 0;
     // The write-back after the INSERT, inside the same transaction.
     virtual void SaveInfo() {}
-    // Before the print loads its template (the currency symbol, the bank number ...).
+    // After the commit of a save, before its success message: what may change only once the
+    // bill is stored for good (globals other windows start from). The save has happened
+    // whatever this does.
+    virtual void saveCommitted() {}
+    // After the checks of a print, before the save question: a question of the window's own
+    // (which kind of bill is printed); may end the print with Abort.
+    virtual void confirmPrint() {}
+    // Before the print loads its template (the bank number ...). The currency symbol of the
+    // option bar's currency box is already in CurrentCurrencySymbol.
     virtual void preparePrint() {}
     // Sets the report variables and applies the view rules; a failing view rule ends the action.
     virtual void setReportVariables(ReportEngine &report, bool isGrid) = 0;
@@ -119,12 +129,22 @@ protected:
     void checkDateWindow(bool forPrint);
     // The caption: the template's name and "[填开]", or `fallback` when the template is gone.
     void setEntryCaption(const QString &fallback);
-    // The frame every entry window shares: the toolbar, the bar of options, and the form
-    // picture in a scroll box (dark around the paper).
+    // The frame every entry window shares: the toolbar, the bar of options, and the content in
+    // a scroll box. A sheet keeps its own size and lies centred on a dark surround like paper
+    // (the form picture, a panel of fields); a panel that fills the view stretches with the
+    // window and scrolls only when the window is smaller than it.
+    enum class ContentFit { Sheet, FillView };
+    void layOutFrame(QWidget *optionBar, QWidget *content, ContentFit fit);
     void layOutFrame(QWidget *optionBar, FormPicture *form);
     // The bar of options above the form starts alike in every bank window: the bill date and
     // the currency in its first two columns; the window adds its own options from column 2.
-    QGridLayout *startOptionBar(QWidget *bar, QDateEdit *&date, QComboBox *&currency);
+    // The skeleton keeps both: the date edit is the bill date, and the currency's symbol is put
+    // in CurrentCurrencySymbol before every save and print.
+    static QString defaultDateCaption(); // "出票日期(&D)："
+    QGridLayout *startOptionBar(QWidget *bar, QDateEdit *&date, QComboBox *&currency,
+                                const QString &dateCaption = defaultDateCaption());
+    // A bar without a currency box: only the date, in row 0, columns 0 and 1.
+    QGridLayout *startOptionBar(QWidget *bar, QDateEdit *&date, const QString &dateCaption);
     // A caption on the option bar whose accelerator moves to `buddy`.
     static QLabel *barLabel(const QString &text, QWidget *buddy);
     // Every window's destructor calls this first. The window's handlers work on its members,
@@ -135,10 +155,14 @@ protected:
     void detachHandlers();
 
 private:
+    QDateEdit *newDateEdit(QWidget *bar);
+
     QString m_billName;
     QString m_templateCode;
     bool m_validated = false;
     bool m_saved = false;
+    QDateEdit *m_dateEdit = nullptr;    // the option bar's date, when it has one
+    QComboBox *m_currencyBox = nullptr; // the option bar's currency, when it has one
 };
 
 // --- Pieces the bank windows compose -------------------------------------------------------
@@ -190,16 +214,40 @@ private:
     QButtonGroup *m_buttons;
 };
 
+// What every amount edit lets in, typed or pasted: digits and one point with at most two
+// decimals, no sign, and no more integer digits than the Currency column and the capitals hold
+// with room to spare. A point left in front after the digits before it were deleted stays
+// editable unless the window refuses a leading point.
+class AmountValidator : public QValidator
+{
+public:
+    // The most integer digits an amount edit takes; a window's own check refuses amounts that
+    // do not fit its amount box long before this.
+    static constexpr int MaxIntegerDigits = 12;
+    enum LeadingPoint { LeadingPointEditable, LeadingPointRefused };
+
+    explicit AmountValidator(QObject *parent, LeadingPoint leadingPoint = LeadingPointEditable);
+    State validate(QString &input, int &pos) const override;
+    // The rules on a whole text as it would be typed: a leading point is no amount.
+    static bool isAmountText(const QString &text);
+
+private:
+    LeadingPoint m_leadingPoint;
+};
+
+// Makes a plain edit an amount in figures (the draft, the cash slip): the decimal key filter
+// with two decimals, AmountValidator, and every other printable key dropped (no sign, no
+// letters). Enter is left to the window.
+void installAmountInput(QLineEdit *edit,
+                        AmountValidator::LeadingPoint leadingPoint = AmountValidator::LeadingPointEditable);
+
 // The amount edit of the cheque and deposit-slip windows: figures while it has the focus,
-// Chinese capitals otherwise. Only digits and one point with at most two decimals get in,
-// typed or pasted; no sign. A lone "." reads as 0.
+// Chinese capitals otherwise. It takes what AmountValidator lets in. A lone "." reads as 0.
 class AmountEdit : public QLineEdit
 {
     Q_OBJECT
 public:
-    // The most integer digits the edit takes; the window's own check refuses amounts that do
-    // not fit its amount box long before this.
-    static constexpr int MaxIntegerDigits = 12;
+    static constexpr int MaxIntegerDigits = AmountValidator::MaxIntegerDigits;
 
     explicit AmountEdit(QWidget *parent = nullptr);
     Money value() const { return m_value; }
@@ -242,6 +290,8 @@ void fillOwnAccounts(QComboBox *accounts, const QString &bankName);
 void fillCurrencies(QComboBox *currencies, bool multiCurrency);
 // The symbol of the chosen currency (empty when none is chosen).
 QString currencySymbolOf(const QComboBox *currencies);
+// The name of the chosen currency (empty when none is chosen).
+QString currencyNameOf(const QComboBox *currencies);
 // "人民币" for the yuan sign, "外币" for anything else, also for no symbol.
 QString currencyCaption(const QString &symbol);
 // Refills a history list from a one-column statement; the text in its edit stays.
@@ -262,5 +312,10 @@ void applyNameView(ReportEngine &report, const QString &view, const QString &nam
                    const QString &tooSmallMessage);
 // The money views of a multi-currency free-form template: each must exist and takes the symbol.
 void applyMoneyViews(ReportEngine &report, const QStringList &views, const QString &symbol);
+// The currency of a bank bill: a grid template always takes "CurrencySymbol" and "CurrencyName";
+// a free-form one only when the window offers a choice of currency, and then its money views
+// must exist and take the symbol.
+void applyCurrencyVariables(ReportEngine &report, bool isGrid, bool multiCurrency, const QStringList &moneyViews,
+                            const QString &symbol, const QString &name);
 // An option that is off empties its views; a view the template lacks is skipped.
 void emptyViews(ReportEngine &report, const QStringList &views);
