@@ -37,40 +37,6 @@ const QString Template = QStringLiteral("现金存款单");
 
 using Messages = QList<QPair<QString, int>>;
 
-void printIt(TprintFrm *d)
-{
-    d->JvBitBtn1->click();
-}
-
-QString textOf(ReportEngine &e, const QString &name)
-{
-    const auto v = e.value(name);
-    return v ? v->toText() : QStringLiteral("<unset>");
-}
-
-// The shipped cash-slip template with one view removed (no size) or resized (mm).
-QByteArray changedView(const QByteArray &json, const QString &view, std::optional<QSizeF> sizeMm)
-{
-    QJsonObject doc = QJsonDocument::fromJson(json).object();
-    QJsonArray pages = doc[QStringLiteral("pages")].toArray();
-    QJsonObject page = pages[0].toObject();
-    QJsonArray objects;
-    for (const auto &v : page[QStringLiteral("objects")].toArray()) {
-        QJsonObject o = v.toObject();
-        if (o[QStringLiteral("name")].toString() == view) {
-            if (!sizeMm)
-                continue;
-            o[QStringLiteral("w")] = sizeMm->width();
-            o[QStringLiteral("h")] = sizeMm->height();
-        }
-        objects.append(o);
-    }
-    page[QStringLiteral("objects")] = objects;
-    pages[0] = page;
-    doc[QStringLiteral("pages")] = pages;
-    return QJsonDocument(doc).toJson();
-}
-
 } // namespace
 
 class TestCashSlip : public BillTestCase

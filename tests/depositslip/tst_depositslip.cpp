@@ -45,17 +45,6 @@ const QDate Today(2024, 3, 15);
 const QString Customer = QStringLiteral("深圳市某某科技有限公司");
 const QString BillCountRange = QStringLiteral("票据张数只能是0到32767之间的整数！");
 
-void printIt(TprintFrm *d)
-{
-    d->JvBitBtn1->click();
-}
-
-QString textOf(ReportEngine &e, const QString &name)
-{
-    const auto v = e.value(name);
-    return v ? v->toText() : QStringLiteral("<unset>");
-}
-
 } // namespace
 
 class TestDepositSlip : public BillTestCase
@@ -218,29 +207,6 @@ void TestDepositSlip::addSlipTemplate(const QString &code, const QString &name, 
     dm->ConnData->execute(QStringLiteral("insert into Basic_Report(TemplateCode,TemplateTypeCode,TemplateName,IsGrid,"
                                          "TemplateData,MulCurrency) values(:a,'002',:b,0,:c,1)"),
                           {{QStringLiteral("a"), code}, {QStringLiteral("b"), name}, {QStringLiteral("c"), json}});
-}
-
-// The shipped slip template with one view changed: removed (size empty) or resized (mm).
-QByteArray changedView(const QByteArray &json, const QString &view, std::optional<QSizeF> sizeMm)
-{
-    QJsonObject doc = QJsonDocument::fromJson(json).object();
-    QJsonArray pages = doc[QStringLiteral("pages")].toArray();
-    QJsonObject page = pages[0].toObject();
-    QJsonArray objects;
-    for (const auto &v : page[QStringLiteral("objects")].toArray()) {
-        QJsonObject o = v.toObject();
-        if (o[QStringLiteral("name")].toString() == view) {
-            if (!sizeMm)
-                continue;
-            o[QStringLiteral("w")] = sizeMm->width();
-            o[QStringLiteral("h")] = sizeMm->height();
-        }
-        objects.append(o);
-    }
-    page[QStringLiteral("objects")] = objects;
-    pages[0] = page;
-    doc[QStringLiteral("pages")] = pages;
-    return QJsonDocument(doc).toJson();
 }
 
 // ---------------------------------------------------------------------------------------------

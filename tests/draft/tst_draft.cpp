@@ -39,23 +39,6 @@ const QDate Today(2024, 3, 15);
 const QString Customer = QStringLiteral("深圳市某某科技有限公司");
 const QString DraftTemplate = QStringLiteral("003");
 
-void printIt(TprintFrm *d)
-{
-    d->JvBitBtn1->click();
-}
-
-void giveCode(TInputQYBMFrm *d, const QString &code)
-{
-    d->QYBMEdit->setText(code);
-    d->BTOk->click();
-}
-
-QString textOf(ReportEngine &e, const QString &name)
-{
-    const auto v = e.value(name);
-    return v ? v->toText() : QStringLiteral("<unset>");
-}
-
 } // namespace
 
 class TestDraft : public BillTestCase

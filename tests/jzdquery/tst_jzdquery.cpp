@@ -32,11 +32,6 @@ namespace {
 const QDate Today(2024, 3, 15);
 const QString Customer = QStringLiteral("深圳市某某科技有限公司");
 
-void printIt(TprintFrm *d)
-{
-    d->JvBitBtn1->click();
-}
-
 // The slip's variables with their types, as the engine holds them after a print.
 QStringList slipVariables(ReportEngine &e)
 {
@@ -55,12 +50,6 @@ QString printedText(ReportEngine &e)
     QString error;
     const auto pages = e.prepare(&error);
     return pages ? preparedTexts(*pages, true).join(u'|') : error;
-}
-
-QString textOf(ReportEngine &e, const QString &name)
-{
-    const auto v = e.value(name);
-    return v ? v->toText() : QStringLiteral("<unset>");
 }
 
 } // namespace

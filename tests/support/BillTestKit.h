@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bills/entry/EntryWindow.h"
+#include "bills/entry/InputQYBMUnit.h"
 #include "bills/print/PrintUnit.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
@@ -12,6 +13,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -85,6 +91,47 @@ inline QStringList preparedTexts(const PreparedReport &report, bool withEmpty = 
             if (item.kind == PreparedItem::Kind::Text && item.printable && (withEmpty || !item.text.isEmpty()))
                 texts << item.text;
     return texts;
+}
+
+// Answers for ModalAnswers: print from the print set-up; give a company code in the prompt.
+inline void printIt(TprintFrm *d)
+{
+    d->JvBitBtn1->click();
+}
+inline void giveCode(TInputQYBMFrm *d, const QString &code)
+{
+    d->QYBMEdit->setText(code);
+    d->BTOk->click();
+}
+
+// A variable as the engine would print it now, or "<unset>".
+inline QString textOf(ReportEngine &e, const QString &name)
+{
+    const auto v = e.value(name);
+    return v ? v->toText() : QStringLiteral("<unset>");
+}
+
+// A template with one view of its first page removed (no size) or resized (mm).
+inline QByteArray changedView(const QByteArray &json, const QString &view, std::optional<QSizeF> sizeMm)
+{
+    QJsonObject doc = QJsonDocument::fromJson(json).object();
+    QJsonArray pages = doc[QStringLiteral("pages")].toArray();
+    QJsonObject page = pages[0].toObject();
+    QJsonArray objects;
+    for (const auto &v : page[QStringLiteral("objects")].toArray()) {
+        QJsonObject o = v.toObject();
+        if (o[QStringLiteral("name")].toString() == view) {
+            if (!sizeMm)
+                continue;
+            o[QStringLiteral("w")] = sizeMm->width();
+            o[QStringLiteral("h")] = sizeMm->height();
+        }
+        objects.append(o);
+    }
+    page[QStringLiteral("objects")] = objects;
+    pages[0] = page;
+    doc[QStringLiteral("pages")] = pages;
+    return QJsonDocument(doc).toJson();
 }
 
 // The base of a bill-window test: call startBills() from init() and stopBills() from cleanup().

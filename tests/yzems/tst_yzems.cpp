@@ -43,40 +43,6 @@ const QString Customer = QStringLiteral("北京某某文化传媒有限公司");
 const QString CompanyAddress = QStringLiteral("深圳市福田区深南大道1001号");
 const QString CompanyPhone = QStringLiteral("0755-88886666");
 
-void printIt(TprintFrm *d)
-{
-    d->JvBitBtn1->click();
-}
-
-QString textOf(ReportEngine &e, const QString &name)
-{
-    const auto v = e.value(name);
-    return v ? v->toText() : QStringLiteral("<unset>");
-}
-
-// The template of this code with one view removed (size empty) or resized (in mm).
-QByteArray changedView(const QByteArray &json, const QString &view, std::optional<QSizeF> sizeMm)
-{
-    QJsonObject doc = QJsonDocument::fromJson(json).object();
-    QJsonArray pages = doc[QStringLiteral("pages")].toArray();
-    QJsonObject page = pages[0].toObject();
-    QJsonArray objects;
-    for (const auto &v : page[QStringLiteral("objects")].toArray()) {
-        QJsonObject o = v.toObject();
-        if (o[QStringLiteral("name")].toString() == view) {
-            if (!sizeMm)
-                continue;
-            o[QStringLiteral("w")] = sizeMm->width();
-            o[QStringLiteral("h")] = sizeMm->height();
-        }
-        objects.append(o);
-    }
-    page[QStringLiteral("objects")] = objects;
-    pages[0] = page;
-    doc[QStringLiteral("pages")] = pages;
-    return QJsonDocument(doc).toJson();
-}
-
 } // namespace
 
 class TestYZEMS : public BillTestCase

@@ -32,17 +32,6 @@ namespace {
 const QDate Today(2024, 3, 15);
 const QString Recipient = QStringLiteral("深圳市某某科技有限公司");
 
-void printIt(TprintFrm *d)
-{
-    d->JvBitBtn1->click();
-}
-
-void giveCode(TInputQYBMFrm *d, const QString &code)
-{
-    d->QYBMEdit->setText(code);
-    d->BTOk->click();
-}
-
 } // namespace
 
 class TestYztcEms : public BillTestCase
