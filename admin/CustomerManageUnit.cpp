@@ -8,6 +8,7 @@
 #include "libs/dataset/DataSet.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "ui/GridTexts.h"
 #include "ui/Icons.h"
 #include "ui/RowNumberHeader.h"
 
@@ -356,12 +357,13 @@ void TCustomerManageFrm::showFilterMenu(const QPoint &at)
     values.removeDuplicates();
     std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
     QMenu menu(this);
-    QAction *all = menu.addAction(SCnFilterAll);
+    QAction *all = menu.addAction(gridText(GridText::FilterAll));
     all->setCheckable(true);
     all->setChecked(m_proxy->filter(column).isNull());
     connect(all, &QAction::triggered, this, [this, column] { setColumnFilter(column, QString()); });
     for (const QString &value : std::as_const(values)) {
-        QAction *item = menu.addAction(value.isEmpty() ? QStringLiteral("( )") : value);
+        // An empty value stands for the customers that leave the column blank.
+        QAction *item = menu.addAction(value.isEmpty() ? gridText(GridText::FilterBlanks) : value);
         item->setCheckable(true);
         item->setChecked(m_proxy->filter(column) == value && !m_proxy->filter(column).isNull());
         connect(item, &QAction::triggered, this, [this, column, value] { setColumnFilter(column, value.isNull() ? QStringLiteral("") : value); });

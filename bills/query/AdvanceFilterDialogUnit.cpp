@@ -1,7 +1,6 @@
 #include "bills/query/AdvanceFilterDialogUnit.h"
 
 #include "bills/query/FilterFile.h"
-#include "bills/query/FilterTexts.h"
 #include "data/MsgBox.h"
 #include "data/UserAction.h"
 

@@ -4,6 +4,7 @@
 #include "data/InputHelpers.h"
 #include "libs/dataset/Money.h"
 #include "libs/platform/DateFormats.h"
+#include "ui/GridTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -51,7 +52,7 @@ public:
         }
         for (int i = 0; i < n; ++i) {
             if (i > 0)
-                layout->addWidget(new QLabel(FilterTexts::valueAnd(), this));
+                layout->addWidget(new QLabel(gridText(GridText::And), this));
             QWidget *e = singleEditor(values.value(i));
             layout->addWidget(e, 1);
             m_editors << e;
@@ -94,8 +95,8 @@ private:
         }
         case FieldType::Boolean: {
             auto *e = new QComboBox(this);
-            e->addItem(FilterTexts::trueText(), true);
-            e->addItem(FilterTexts::falseText(), false);
+            e->addItem(gridText(GridText::BooleanTrue), true);
+            e->addItem(gridText(GridText::BooleanFalse), false);
             e->setCurrentIndex(v.isValid() && !v.toBool() ? 1 : 0);
             return e;
         }
@@ -198,10 +199,11 @@ FilterEditor::FilterEditor(QWidget *parent) : QWidget(parent)
         commands->addWidget(button);
         return button;
     };
-    addCommand(FilterTexts::addCondition(), &FilterEditor::addCondition)->setToolTip(FilterTexts::addConditionHint());
-    addCommand(FilterTexts::addGroup(), &FilterEditor::addGroup);
-    addCommand(FilterTexts::removeRow(), &FilterEditor::removeRow);
-    addCommand(FilterTexts::clearAll(), &FilterEditor::clearAll);
+    addCommand(gridText(GridText::AddCondition), &FilterEditor::addCondition)
+        ->setToolTip(gridText(GridText::AddConditionHint));
+    addCommand(gridText(GridText::AddGroup), &FilterEditor::addGroup);
+    addCommand(gridText(GridText::RemoveRow), &FilterEditor::removeRow);
+    addCommand(gridText(GridText::ClearAll), &FilterEditor::clearAll);
     commands->addStretch(1);
     layout->addLayout(commands);
 
@@ -217,10 +219,10 @@ FilterEditor::FilterEditor(QWidget *parent) : QWidget(parent)
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu(this);
-        menu.addAction(FilterTexts::addCondition(), this, &FilterEditor::addCondition);
-        menu.addAction(FilterTexts::addGroup(), this, &FilterEditor::addGroup);
-        menu.addAction(FilterTexts::removeRow(), this, &FilterEditor::removeRow);
-        menu.addAction(FilterTexts::clearAll(), this, &FilterEditor::clearAll);
+        menu.addAction(gridText(GridText::AddCondition), this, &FilterEditor::addCondition);
+        menu.addAction(gridText(GridText::AddGroup), this, &FilterEditor::addGroup);
+        menu.addAction(gridText(GridText::RemoveRow), this, &FilterEditor::removeRow);
+        menu.addAction(gridText(GridText::ClearAll), this, &FilterEditor::clearAll);
         menu.exec(m_tree->viewport()->mapToGlobal(pos));
     });
     // Keys of a data-entry grid: Insert adds a condition, Delete removes the current row.
@@ -249,7 +251,7 @@ QTreeWidgetItem *FilterEditor::newGroupItem(QTreeWidgetItem *parent, FilterGroup
 {
     auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     item->setData(FieldColumn, IsGroupRole, true);
-    item->setText(OpColumn, FilterTexts::appliesToConditions());
+    item->setText(OpColumn, gridText(GridText::AppliesToConditions));
     item->setFirstColumnSpanned(false);
     auto *combo = new QComboBox(m_tree);
     for (FilterGroupOp g : {FilterGroupOp::And, FilterGroupOp::Or, FilterGroupOp::NotAnd, FilterGroupOp::NotOr})

@@ -1,6 +1,5 @@
-// The texts of the filter dialog that stand in for the grid library's own (operators, group
-// kinds, the tree's commands and its error texts), in Simplified or Traditional Chinese by the
-// current language.
+// The filter's words as the grid shows them (operators, group kinds and the errors of a filter
+// that cannot be built), taken from the grid texts in the current language.
 #pragma once
 
 #include "bills/query/FilterTree.h"
@@ -11,21 +10,8 @@ namespace FilterTexts {
 
 QString op(FilterOp op);
 QString group(FilterGroupOp op);
-QString valueAnd();          // between the two values of "between"
-QString addCondition();
-QString addGroup();
-QString removeRow();
-QString clearAll();
-QString addConditionHint();
-QString appliesToConditions();
-QString root();
-QString empty();
 QString cantBuildFilter();
 QString invalidValue();
-QString trueText();
-QString falseText();
-QString ok();
-QString cancel();
 
 // A field the filter names that the window does not offer.
 QString unknownField(const QString &name);

@@ -15,6 +15,7 @@
 #include "libs/platform/IniFile.h"
 #include "libs/report/ReportPrinting.h"
 #include "ui/GridLayoutStore.h"
+#include "ui/GridTexts.h"
 #include "ui/Icons.h"
 #include "ui/RowNumberHeader.h"
 
@@ -37,44 +38,11 @@
 
 namespace {
 
-// The grid library's own texts that these windows show, Simplified and Traditional.
-struct GridText
-{
-    const char16_t *simplified;
-    const char16_t *traditional;
-    QString text() const { return QString::fromUtf16(Language == 1 ? traditional : simplified); }
-};
-constexpr GridText TextNoData{u"<没有任何记录>", u"<沒有任何記錄>"};
-constexpr GridText TextSortAscending{u"升序", u"升序"};
-constexpr GridText TextSortDescending{u"降序", u"降序"};
-constexpr GridText TextClearSorting{u"清除排序", u"清除排序"};
-constexpr GridText TextRemoveColumn{u"删除此列", u"刪除此列"};
-constexpr GridText TextFieldChooser{u"选择字段", u"選擇字段"};
-constexpr GridText TextBestFit{u"适合列宽", u"適合列寬"};
-constexpr GridText TextBestFitAll{u"适合列宽 (所有列)", u"適合列寬 (所有列)"};
-constexpr GridText TextFirst{u"移到首行", u"移到首行"};
-constexpr GridText TextPriorPage{u"上移一页", u"上移一頁"};
-constexpr GridText TextPrior{u"上移一行", u"上移一行"};
-constexpr GridText TextNext{u"下移一行", u"下移一行"};
-constexpr GridText TextNextPage{u"下移一页", u"下移一頁"};
-constexpr GridText TextLast{u"移到末行", u"移到末行"};
-constexpr GridText TextRefresh{u"刷新", u"刷新"};
-constexpr GridText TextSaveBookmark{u"保存书签", u"保存書簽"};
-constexpr GridText TextGotoBookmark{u"转到书签", u"轉到書簽"};
-constexpr GridText TextAlignment{u"对齐", u"對齊"};
-constexpr GridText TextAlignLeft{u"左对齐", u"左對齊"};
-constexpr GridText TextAlignRight{u"右对齐", u"右對齊"};
-constexpr GridText TextAlignCenter{u"居中对齐", u"居中對齊"};
-// The footer's menu: the summary kinds of its item.
-constexpr GridText TextSummarySum{u"合计", u"合計"};
-constexpr GridText TextSummaryMin{u"最小", u"最小"};
-constexpr GridText TextSummaryMax{u"最大", u"最大"};
-constexpr GridText TextSummaryCount{u"计数", u"計數"};
-constexpr GridText TextSummaryAverage{u"平均", u"平均"};
-constexpr GridText TextSummaryNone{u"无", u"無"};
-
 // Where the window keeps its footer's summary kind with the grid's layout.
 const QString FooterSummaryKey = QStringLiteral("FooterSummary");
+
+// The navigator button's hint, as a GridText.
+constexpr char HintProperty[] = "gridTextHint";
 
 const QColor IndicatorColour(49, 106, 197);
 constexpr int RowHeight = 22;
@@ -108,7 +76,8 @@ void QueryGrid::paintEvent(QPaintEvent *event)
     if (model() && model()->rowCount() == 0) {
         QPainter p(viewport());
         p.setPen(palette().color(QPalette::PlaceholderText));
-        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, TextNoData.text());
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   gridText(GridText::NoDataToDisplay));
     }
 }
 
@@ -282,28 +251,28 @@ void QueryWindow::buildNavigator(QWidget *bar)
     struct Button
     {
         const char *icon;
-        const GridText *hint;
+        GridText hint;
         std::function<void()> move;
     };
     const QList<Button> buttons = {
-        {"go-first", &TextFirst, [this] { moveTo(0); }},
-        {"go-up", &TextPriorPage, [this] { moveTo(Grid->currentIndex().row() - qMax(1, Grid->viewport()->height() / RowHeight)); }},
-        {"go-previous", &TextPrior, [this] { moveTo(Grid->currentIndex().row() - 1); }},
-        {"go-next", &TextNext, [this] { moveTo(Grid->currentIndex().row() + 1); }},
-        {"go-down", &TextNextPage, [this] { moveTo(Grid->currentIndex().row() + qMax(1, Grid->viewport()->height() / RowHeight)); }},
-        {"go-last", &TextLast, [this] { moveTo(m_model->rowCount() - 1); }},
-        {"view-refresh", &TextRefresh, [this] {
+        {"go-first", GridText::FirstRecord, [this] { moveTo(0); }},
+        {"go-up", GridText::PriorPage, [this] { moveTo(Grid->currentIndex().row() - qMax(1, Grid->viewport()->height() / RowHeight)); }},
+        {"go-previous", GridText::PriorRecord, [this] { moveTo(Grid->currentIndex().row() - 1); }},
+        {"go-next", GridText::NextRecord, [this] { moveTo(Grid->currentIndex().row() + 1); }},
+        {"go-down", GridText::NextPage, [this] { moveTo(Grid->currentIndex().row() + qMax(1, Grid->viewport()->height() / RowHeight)); }},
+        {"go-last", GridText::LastRecord, [this] { moveTo(m_model->rowCount() - 1); }},
+        {"view-refresh", GridText::RefreshData, [this] {
              if (m_model->isActive())
                  m_model->refresh();
          }},
         // The bookmark holds the row itself (its key), so it finds the row again after a sort.
-        {"bookmark-new", &TextSaveBookmark, [this] {
+        {"bookmark-new", GridText::SaveBookmark, [this] {
              if (!Grid->currentIndex().isValid())
                  return;
              m_bookmark = m_model->rowId(Grid->currentIndex().row());
              Navigator.last()->setEnabled(m_bookmark >= 0);
          }},
-        {"go-jump", &TextGotoBookmark, [this] {
+        {"go-jump", GridText::GotoBookmark, [this] {
              const int row = m_model->rowOfId(m_bookmark);
              if (row < 0) {
                  QApplication::beep(); // the row is no longer among those listed
@@ -315,7 +284,10 @@ void QueryWindow::buildNavigator(QWidget *bar)
     for (const Button &b : buttons) {
         auto *button = new QToolButton(bar);
         button->setIcon(ThemeImage("actions", b.icon));
-        button->setToolTip(b.hint->text());
+        button->setToolTip(gridText(b.hint));
+        // The hint is read again each time it shows, so it follows a language switch.
+        button->setProperty(HintProperty, int(b.hint));
+        button->installEventFilter(this);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         row->addWidget(button);
@@ -444,6 +416,11 @@ void QueryWindow::closeEvent(QCloseEvent *event)
 
 bool QueryWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        const QVariant hint = watched->property(HintProperty);
+        if (hint.isValid())
+            static_cast<QWidget *>(watched)->setToolTip(gridText(GridText(hint.toInt())));
+    }
     if (watched == Grid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
@@ -466,13 +443,13 @@ void QueryWindow::headerMenu(const QPoint &pos)
     const int column = header->logicalIndexAt(pos);
     QMenu menu(this);
     if (column >= 0) {
-        QAction *up = menu.addAction(TextSortAscending.text(), this, [header, column] {
+        QAction *up = menu.addAction(gridText(GridText::SortAscending), this, [header, column] {
             header->setSortIndicator(column, Qt::AscendingOrder);
         });
-        QAction *down = menu.addAction(TextSortDescending.text(), this, [header, column] {
+        QAction *down = menu.addAction(gridText(GridText::SortDescending), this, [header, column] {
             header->setSortIndicator(column, Qt::DescendingOrder);
         });
-        QAction *clear = menu.addAction(TextClearSorting.text(), this, [header] { header->setSortIndicator(-1, Qt::AscendingOrder); });
+        QAction *clear = menu.addAction(gridText(GridText::ClearSorting), this, [header] { header->setSortIndicator(-1, Qt::AscendingOrder); });
         const bool sorted = header->sortIndicatorSection() == column;
         up->setCheckable(true);
         down->setCheckable(true);
@@ -481,22 +458,22 @@ void QueryWindow::headerMenu(const QPoint &pos)
         clear->setEnabled(header->sortIndicatorSection() >= 0);
         menu.addSeparator();
         // The cells of the clicked column; kept with the column layout.
-        QMenu *align = menu.addMenu(TextAlignment.text());
+        QMenu *align = menu.addMenu(gridText(GridText::Alignment));
         auto *aligns = new QActionGroup(align);
-        const std::pair<Qt::Alignment, const GridText *> choices[] = {
-            {Qt::AlignLeft, &TextAlignLeft}, {Qt::AlignRight, &TextAlignRight}, {Qt::AlignHCenter, &TextAlignCenter}};
+        const std::pair<Qt::Alignment, GridText> choices[] = {
+            {Qt::AlignLeft, GridText::AlignLeft}, {Qt::AlignRight, GridText::AlignRight}, {Qt::AlignHCenter, GridText::AlignCenter}};
         for (const auto &[horizontal, text] : choices) {
-            QAction *a = align->addAction(text->text(), this, [this, column, horizontal] {
+            QAction *a = align->addAction(gridText(text), this, [this, column, horizontal] {
                 m_model->setColumnAlignment(column, horizontal);
             });
             a->setCheckable(true);
             a->setChecked(m_model->columnAlignment(column) == horizontal);
             aligns->addAction(a);
         }
-        QAction *remove = menu.addAction(TextRemoveColumn.text(), this, [header, column] { header->setSectionHidden(column, true); });
+        QAction *remove = menu.addAction(gridText(GridText::RemoveThisColumn), this, [header, column] { header->setSectionHidden(column, true); });
         remove->setEnabled(visibleColumns().size() > 1); // the last column stays
     }
-    QMenu *chooser = menu.addMenu(TextFieldChooser.text());
+    QMenu *chooser = menu.addMenu(gridText(GridText::FieldChooser));
     for (int c = 0; c < m_model->columnCount(); ++c) {
         QAction *a = chooser->addAction(m_model->headerData(c, Qt::Horizontal).toString());
         a->setCheckable(true);
@@ -508,8 +485,8 @@ void QueryWindow::headerMenu(const QPoint &pos)
     }
     menu.addSeparator();
     if (column >= 0)
-        menu.addAction(TextBestFit.text(), this, [this, column] { Grid->resizeColumnToContents(column); });
-    menu.addAction(TextBestFitAll.text(), this, [this] { Grid->resizeColumnsToContents(); });
+        menu.addAction(gridText(GridText::BestFit), this, [this, column] { Grid->resizeColumnToContents(column); });
+    menu.addAction(gridText(GridText::BestFitAllColumns), this, [this] { Grid->resizeColumnsToContents(); });
     menu.exec(header->mapToGlobal(pos));
 }
 
@@ -518,12 +495,12 @@ void QueryWindow::footerMenu(const QPoint &pos)
     // The footer's one item, the amount's: which summary it shows.
     QMenu menu(this);
     auto *kinds = new QActionGroup(&menu);
-    const std::pair<QueryModel::Summary, const GridText *> choices[] = {
-        {QueryModel::Summary::Sum, &TextSummarySum},         {QueryModel::Summary::Min, &TextSummaryMin},
-        {QueryModel::Summary::Max, &TextSummaryMax},         {QueryModel::Summary::Count, &TextSummaryCount},
-        {QueryModel::Summary::Average, &TextSummaryAverage}, {QueryModel::Summary::None, &TextSummaryNone}};
+    const std::pair<QueryModel::Summary, GridText> choices[] = {
+        {QueryModel::Summary::Sum, GridText::Sum},         {QueryModel::Summary::Min, GridText::Min},
+        {QueryModel::Summary::Max, GridText::Max},         {QueryModel::Summary::Count, GridText::Count},
+        {QueryModel::Summary::Average, GridText::Average}, {QueryModel::Summary::None, GridText::SummaryNone}};
     for (const auto &[kind, text] : choices) {
-        QAction *a = menu.addAction(text->text(), this, [this, kind] { m_model->setSummary(kind); });
+        QAction *a = menu.addAction(gridText(text), this, [this, kind] { m_model->setSummary(kind); });
         a->setCheckable(true);
         a->setChecked(m_model->summary() == kind);
         kinds->addAction(a);
