@@ -8,6 +8,7 @@
 #include "bills/entry/SFSYEMSInputUnit.h"
 #include "bills/entry/YZEMSInputUnit.h"
 #include "bills/entry/YZTCEMSInputUnit.h"
+#include "bills/print/ReportInfoUnit.h"
 #include "bills/query/BankCheckQueryUnit.h"
 #include "bills/query/BankHPQueryUnit.h"
 #include "bills/query/BankJZDQueryUnit.h"
@@ -65,6 +66,8 @@ void RegisterBillClasses()
     });
     for (const BillClass &c : Classes)
         RegisterBillClass(QLatin1String(c.name), c.factory);
-    // The master-data, user and maintenance windows are opened by class name the same way.
+    // The template list, the master-data, user and maintenance windows are opened by class
+    // name the same way.
+    RegisterBillClass(QStringLiteral("TReportInfoFrm"), [](QWidget *parent) -> QWidget * { return new TReportInfoFrm(parent); });
     RegisterAdminClasses();
 }
