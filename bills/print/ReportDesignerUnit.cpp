@@ -1,6 +1,7 @@
 #include "bills/print/ReportDesignerUnit.h"
 
 #include "data/DataMUnit.h"
+#include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/ReportFunctions.h"
 #include "data/UserAction.h"
@@ -250,7 +251,7 @@ void TReportDesignerFrm::cellEdited(int row, int column)
                     m_filling = true;
                     item->setText(o.name);
                     m_filling = false;
-                    MsgBox(QStringLiteral("对象名称已存在不能重复！"), MsgWarning);
+                    MsgBox(SCnDesignMsgNameExists, MsgWarning);
                     Abort();
                 }
         o.name = text;
@@ -400,7 +401,7 @@ bool TReportDesignerFrm::confirmClose()
 {
     if (!m_modified)
         return true;
-    if (!AskYesNo(QStringLiteral("模版已修改，是否保存？")))
+    if (!AskYesNo(SCnDesignMsgSaveChanges))
         return true;
     return runUserAction([this] { SaveClick(); }) && !m_modified;
 }
