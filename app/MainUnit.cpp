@@ -3,12 +3,17 @@
 #include "data/DataMUnit.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
+#include "data/Settings.h"
 #include "data/UserAction.h"
+#include "libs/report/ReportTexts.h"
 #include "libs/platform/RegionalFormat.h"
 #include "ui/BillRegistry.h"
 #include "ui/Icons.h"
+#include "ui/Skins.h"
+#include "ui/WindowTranslator.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -106,6 +111,7 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     MainFrm = this;
     setObjectName(QStringLiteral("MainFrm"));
     setCentralWidget(m_mdi);
+    m_defaultBackground = m_mdi->background();
     setMinimumSize(508, 363);
     resize(1024, 700);
     buildMenus();
@@ -311,6 +317,8 @@ void TMainFrm::setStatusShown(bool shown)
 
 void TMainFrm::FormCreate()
 {
+    nameMenusForTranslation();
+    TranslateWindow(this);
     TBCHSLang->setChecked(Language == 0);
     TBCHTLang->setChecked(Language == 1);
     setWindowTitle(AppTitleName + u'(' + CurrentCompanyName + u')');
@@ -333,12 +341,100 @@ void TMainFrm::buildSkinEntries()
         entry->setObjectName(QStringLiteral("M6N1L%1").arg(M6N1->actions().size()));
         entry->setCheckable(true);
         SkinEntries->addAction(entry);
+        connectAction(entry, &QAction::triggered, this, [this, entry] { skinClick(entry); });
         if (name == SkinName) {
             entry->setChecked(true);
             defaultStyle = false;
         }
     }
     M6N1L1->setChecked(defaultStyle);
+    m_checkedSkinEntry = SkinEntries->checkedAction();
+    connectAction(M6N1L1, &QAction::triggered, this, [this] { M6N1L1Click(); });
+    connectAction(TBCHSLang, &QAction::triggered, this, [this] { TBCHSLangClick(); });
+    connectAction(TBCHTLang, &QAction::triggered, this, [this] { TBCHTLangClick(); });
+}
+
+void TMainFrm::nameMenusForTranslation()
+{
+    // The language file names the menus by these names, as it names the entries.
+    M1->setObjectName(QStringLiteral("M1"));
+    M2->setObjectName(QStringLiteral("M2"));
+    M5->setObjectName(QStringLiteral("M5"));
+    M6->setObjectName(QStringLiteral("M6"));
+    M6N1->setObjectName(QStringLiteral("M6N1"));
+    M7->setObjectName(QStringLiteral("M7"));
+    TBSubmenuItem1->setObjectName(QStringLiteral("TBSubmenuItem1"));
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+}
+
+void TMainFrm::skinClick(QAction *entry)
+{
+    const QString name = entry->text();
+    for (QAction *action : M6N1->actions())
+        action->setChecked(false);
+    m_checkedSkinEntry = nullptr;
+    // A file that has gone since start-up is ignored by the engine: the look stays as it was.
+    Skins::loadSkinFile(Skins::skinFile(name));
+    IniWriteString(SetIniFile(), AppSection, QStringLiteral("skin"), name);
+    SkinName = name;
+    entry->setChecked(true);
+    m_checkedSkinEntry = entry;
+}
+
+void TMainFrm::M6N1L1Click()
+{
+    if (m_checkedSkinEntry == M6N1L1) {
+        M6N1L1->setChecked(true);
+        return;
+    }
+    for (QAction *action : M6N1->actions())
+        action->setChecked(false);
+    M6N1L1->setChecked(true);
+    m_checkedSkinEntry = M6N1L1;
+    Skins::loadDefault();
+    // A skin sets the work area's background as a property, which an empty style sheet does
+    // not take back.
+    m_mdi->setBackground(m_defaultBackground);
+    IniWriteString(SetIniFile(), AppSection, QStringLiteral("skin"), QString());
+    SkinName.clear();
+}
+
+void TMainFrm::TBCHSLangClick() { switchLanguage(0); }
+void TMainFrm::TBCHTLangClick() { switchLanguage(1); }
+
+void TMainFrm::switchLanguage(int target)
+{
+    // The entries show the language in use until the switch has succeeded.
+    TBCHSLang->setChecked(Language == 0);
+    TBCHTLang->setChecked(Language == 1);
+
+    // Open windows hold rows of the database being left: they are closed first, after asking.
+    const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
+    if (!open.isEmpty()) {
+        QString question = DataM->translate(objectName(), QStringLiteral("SwitchLanguageQuestion"));
+        if (question.isEmpty())
+            question = QStringLiteral("切换语言将关闭所有打开的窗口，是否继续？");
+        if (!AskYesNo(question))
+            Abort();
+        for (QMdiSubWindow *sub : open) {
+            if (!sub->close())
+                Abort(); // the window kept itself open (and said why)
+        }
+    }
+
+    // The other database first: when it cannot be opened the previous one is open again and
+    // nothing else has changed.
+    DataM->SwitchDatabase(target);
+    Language = target;
+    DataM->TranslateStrings();
+    QCoreApplication::setApplicationName(AppTitleName);
+    setReportLanguage(target);
+    TranslateAllWindows();
+    TBCHSLang->setChecked(target == 0);
+    TBCHTLang->setChecked(target == 1);
+    fillBankAccountList();
+    FormShow();
+    IniWriteInteger(SetIniFile(), AppSection, QStringLiteral("Language"), target);
 }
 
 void TMainFrm::fillBankAccountList()

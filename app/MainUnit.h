@@ -3,6 +3,7 @@
 // one per template), the window menu, the exit confirmation, and the about box.
 #pragma once
 
+#include <QBrush>
 #include <QDialog>
 #include <QHash>
 #include <QMainWindow>
@@ -66,6 +67,13 @@ public:
     void M7N1Click();
     void M7N3Click();
 
+    // Skins: a skin entry (its caption names the skin) and the built-in default style.
+    void skinClick(QAction *entry);
+    void M6N1L1Click();
+    // Language switch to Simplified (0) or Traditional (1) Chinese, while the program runs.
+    void TBCHSLangClick();
+    void TBCHTLangClick();
+
     // Opens (or brings to the front) the bill window of a template; kind "I" entry, else query.
     void OpenBillForm(const QString &className, const QString &templateName, int templateID, const QString &kind);
 
@@ -87,6 +95,8 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void buildSkinEntries();
+    void nameMenusForTranslation();
+    void switchLanguage(int target);
     void fillBankAccountList();
     void applyRights();
     void chooseTemplate(bool entry);
@@ -98,10 +108,12 @@ private:
     void setStatusShown(bool shown);
 
     QMdiArea *m_mdi;
+    QBrush m_defaultBackground;
     QAction *m_windowListSeparator;
     QList<QAction *> m_windowList;
     QPointer<QMdiSubWindow> m_reportInfo;     // the template window
     QPointer<QMdiSubWindow> m_customerManage; // the customer book
+    QAction *m_checkedSkinEntry = nullptr; // the entry of the look in use
     bool m_shownOnce = false;
     bool m_applyingTexts = false;
 };

@@ -35,6 +35,8 @@ void requireFields(DataSet &ds, std::initializer_list<const char *> fields)
 }
 } // namespace
 
+SkinFileLoader SkinData1Load = nullptr;
+
 QString languageFileName(int language)
 {
     return language == 1 ? QStringLiteral("CHT.txt") : QStringLiteral("CHS.txt");
@@ -120,8 +122,10 @@ TDataM::StartResult TDataM::DataModuleCreate()
             MsgBox(QStringLiteral("升级程序updatetool.exe不存在！"), MsgError);
     }
 
-    // 6. The skin name (the skin itself is applied by the window layer).
+    // 6. The skin: its file is loaded when it exists, else the built-in look stays.
     SkinName = IniReadString(SetIniFile(), AppSection, QStringLiteral("skin"), QString());
+    if (SkinData1Load && !SkinName.isEmpty())
+        SkinData1Load(SkinName);
 
     // 7.-8. Connection strings and the language.
     ConnStrGB = connectionStringFor(QStringLiteral("pj.mdb"));
@@ -165,6 +169,47 @@ TDataM::StartResult TDataM::DataModuleCreate()
     MonthAdd0 = IniReadBool(SetIniFile(), AppSection, QStringLiteral("MonthAdd0"), false);
 
     return SetupFlag == u"update" ? StartResult::UpdatePending : StartResult::Ready;
+}
+
+void TDataM::SwitchDatabase(int language)
+{
+    const QList<DataSet *> dataSets = findChildren<DataSet *>();
+    QList<DataSet *> wereOpen;
+    for (DataSet *ds : dataSets) {
+        if (ds->isActive())
+            wereOpen << ds;
+        ds->close();
+    }
+    // Masters were made before their details, so reopening in that order keeps details in step.
+    auto connectAndReopen = [this, &wereOpen](const QString &connectionString) {
+        ConnData->close();
+        ConnData->setConnectionString(connectionString);
+        ConnData->open();
+        if (!FieldExists(*ConnData, QStringLiteral("bank"), QStringLiteral("BankNum"))) {
+            CFGCommand.commandText = QStringLiteral("alter table bank add BankNum VARCHAR(50)");
+            CFGCommand.parameters.clear();
+            CFGCommand.execute();
+        }
+        for (DataSet *ds : std::as_const(wereOpen))
+            ds->open();
+        if (!CompanyTable->isActive())
+            CompanyTable->open();
+    };
+    const QString previous = ConnData->connectionString();
+    try {
+        connectAndReopen(language == 1 ? ConnStrBig5 : ConnStrGB);
+    } catch (const DbError &) {
+        for (DataSet *ds : dataSets)
+            ds->close();
+        connectAndReopen(previous);
+        throw;
+    }
+    fillGlobalLists();
+    if (CompanyTable->locate(QStringLiteral("TaxNo"), {CurrentTaxNo})) {
+        CurrentCompanyName = CompanyTable->text(QStringLiteral("CompanyName"));
+        CurrentProvince = CompanyTable->text(QStringLiteral("Province"));
+        CurrentCity = CompanyTable->text(QStringLiteral("City"));
+    }
 }
 
 void TDataM::connectAndUpgrade(QString &step)

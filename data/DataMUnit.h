@@ -89,6 +89,12 @@ public:
     static constexpr const char *DatabasePassword = "5e8c02d7b19f46a3e0c8";
     static QString connectionStringFor(const QString &file);
 
+    // Language switch: closes every data set and the connection, opens the database of the
+    // language (ConnStrGB or ConnStrBig5) and reopens the data sets that were open, the global
+    // lists refilled and the logged-in company (by tax number) current again. When the database
+    // cannot be opened the previous one is opened again and the DbError is rethrown.
+    void SwitchDatabase(int language);
+
 private:
     void connectAndUpgrade(QString &step);
     void refreshBuiltInChequeTemplate();
@@ -99,6 +105,12 @@ private:
 };
 
 extern TDataM *DataM;
+
+// The window layer's skin engine registers its loader here, as the data module includes no
+// window code; start-up hands it the skin name chosen in set.ini. A name without a skin file
+// leaves the built-in look.
+using SkinFileLoader = bool (*)(const QString &skinName);
+extern SkinFileLoader SkinData1Load;
 
 // Names of the language files, by Language.
 QString languageFileName(int language);

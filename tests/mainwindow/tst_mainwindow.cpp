@@ -193,6 +193,7 @@ void TestMainWindow::rights()
 void TestMainWindow::formCreateFillsAccountsSkinsAndDateFormat()
 {
     SetShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    QDir(folder->file(QStringLiteral("skin"))).removeRecursively(); // the shipped skins
     QDir().mkpath(folder->file(QStringLiteral("skin")));
     for (const char *name : {"Blue.skn", "green.skn", "notes.txt"}) {
         QFile f(folder->file(QStringLiteral("skin/") + QLatin1String(name)));
