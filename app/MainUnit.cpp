@@ -522,6 +522,8 @@ void TMainFrm::openDialog(const QString &className)
         dialog->exec();
         return;
     }
+    // The box has no section of its own: the window inside is translated as the window.
+    TranslateWindow(window.get());
     QDialog box(this);
     box.setWindowTitle(window->windowTitle());
     auto *layout = new QVBoxLayout(&box);
@@ -547,7 +549,8 @@ QMdiSubWindow *TMainFrm::addChild(QWidget *window)
     QSize want = sub->size();
     for (QScrollArea *scroll : window->findChildren<QScrollArea *>()) {
         if (QWidget *content = scroll->widget()) {
-            const QSize extra = content->size() - scroll->viewport()->size();
+            // A content that stretches with the view asks through its size hint.
+            const QSize extra = content->size().expandedTo(content->sizeHint()) - scroll->viewport()->size();
             want += QSize(qMax(0, extra.width()), qMax(0, extra.height()));
         }
     }
