@@ -100,6 +100,7 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
 
     toolbar.bar->addSeparator();
     TBExport = toolbar.bar->addAction(MenuImage(26), QStringLiteral("导出"));
+    TBExport->setObjectName(QStringLiteral("TBExport"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

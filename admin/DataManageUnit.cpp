@@ -182,12 +182,14 @@ void TDataManageFrm::buildLayout()
     {
         auto *l = new QVBoxLayout(TabSheet1);
         JvStaticText1 = new QLabel(QStringLiteral("初始化将清空系统所有票据记录"), TabSheet1);
+        JvStaticText1->setObjectName(QStringLiteral("JvStaticText1"));
         JvStaticText1->setAlignment(Qt::AlignCenter);
         l->addStretch();
         l->addWidget(JvStaticText1);
         l->addStretch();
         btnOK1 = new QPushButton(QStringLiteral("初始化"), TabSheet1);
         btnCancel1 = new QPushButton(QStringLiteral("退出"), TabSheet1);
+        btnOK1->setObjectName(QStringLiteral("btnOK1"));
         addButtons(l, btnOK1, btnCancel1);
     }
     TabSheet2 = new QWidget;
@@ -196,6 +198,7 @@ void TDataManageFrm::buildLayout()
         l->addStretch();
         btnOK2 = new QPushButton(QStringLiteral("压缩"), TabSheet2);
         btnCancel2 = new QPushButton(QStringLiteral("退出"), TabSheet2);
+        btnOK2->setObjectName(QStringLiteral("btnOK2"));
         addButtons(l, btnOK2, btnCancel2);
     }
     TabSheet3 = new QWidget;
@@ -209,6 +212,8 @@ void TDataManageFrm::buildLayout()
         Edt_FileName = new QLineEdit(box);
         auto *pathLabel = new QLabel(QStringLiteral("备份目录："), box);
         auto *nameLabel = new QLabel(QStringLiteral("备份文件名："), box);
+        pathLabel->setObjectName(QStringLiteral("Label1"));
+        nameLabel->setObjectName(QStringLiteral("Label2"));
         pathLabel->setBuddy(edt_Path);
         nameLabel->setBuddy(Edt_FileName);
         g->addWidget(pathLabel, 0, 0);
@@ -240,6 +245,7 @@ void TDataManageFrm::buildLayout()
         pal.setColor(QPalette::Base, pal.color(QPalette::Button));
         BACK_Datetime_Edit->setPalette(pal);
         auto *fileLabel = new QLabel(QStringLiteral("备份文件："), box);
+        fileLabel->setObjectName(QStringLiteral("Label3"));
         fileLabel->setBuddy(edt_bakFilename);
         g->addWidget(fileLabel, 0, 0);
         g->addWidget(edt_bakFilename, 0, 1);
@@ -253,6 +259,7 @@ void TDataManageFrm::buildLayout()
         l->addWidget(ProgressBar1);
         btnOK4 = new QPushButton(QStringLiteral("恢复"), TabSheet4);
         btnCancel4 = new QPushButton(QStringLiteral("退出"), TabSheet4);
+        btnOK4->setObjectName(QStringLiteral("btnOK4"));
         addButtons(l, btnOK4, btnCancel4);
     }
     PageControl1->addTab(TabSheet1, QStringLiteral("数据初始化"));

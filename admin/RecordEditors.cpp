@@ -225,6 +225,11 @@ RecordToolbar::RecordToolbar(QWidget *owner) : bar(new QToolBar(owner))
     TBEdit = bar->addAction(MenuImage(21), QStringLiteral("修改"));
     TBDelete = bar->addAction(MenuImage(22), QStringLiteral("删除"));
     TBSave = bar->addAction(MenuImage(23), QStringLiteral("保存"));
+    TBClose->setObjectName(QStringLiteral("TBClose"));
+    TBAdd->setObjectName(QStringLiteral("TBAdd"));
+    TBEdit->setObjectName(QStringLiteral("TBEdit"));
+    TBDelete->setObjectName(QStringLiteral("TBDelete"));
+    TBSave->setObjectName(QStringLiteral("TBSave"));
     setBrowsing();
 }
 

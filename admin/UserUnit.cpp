@@ -56,6 +56,8 @@ TChangePassFrm::TChangePassFrm(QWidget *parent) : QDialog(parent)
     auto *buttons = new QHBoxLayout;
     BTOk = new QPushButton(QStringLiteral("修改"), this);
     BTCanel = new QPushButton(QStringLiteral("取消"), this);
+    BTOk->setObjectName(QStringLiteral("BTOk"));
+    BTCanel->setObjectName(QStringLiteral("BTCanel"));
     // Enter belongs to the edits' own handlers, not to a default button.
     BTOk->setAutoDefault(false);
     BTCanel->setAutoDefault(false);
@@ -128,6 +130,7 @@ TusercfgForm::TusercfgForm(QWidget *parent) : QDialog(parent)
 
     auto *layout = new QHBoxLayout(this);
     auto *listBox = new QGroupBox(QStringLiteral("用户列表"), this);
+    listBox->setObjectName(QStringLiteral("GroupBox1"));
     auto *listLayout = new QVBoxLayout(listBox);
     UserList = new QListWidget(listBox);
     listLayout->addWidget(UserList);
@@ -135,6 +138,7 @@ TusercfgForm::TusercfgForm(QWidget *parent) : QDialog(parent)
 
     auto *right = new QVBoxLayout;
     auto *infoBox = new QGroupBox(QStringLiteral("用户信息"), this);
+    infoBox->setObjectName(QStringLiteral("GroupBox2"));
     auto *info = new QGridLayout(infoBox);
     UserEdit = new QLineEdit(infoBox);
     UserEdit->setMaxLength(50);
@@ -155,12 +159,18 @@ TusercfgForm::TusercfgForm(QWidget *parent) : QDialog(parent)
     right->addWidget(infoBox);
 
     auto *opsBox = new QGroupBox(QStringLiteral("数据操作"), this);
+    opsBox->setObjectName(QStringLiteral("GroupBox3"));
     auto *ops = new QGridLayout(opsBox);
     AddBT = new QPushButton(QStringLiteral("新增用户"), opsBox);
     EditBT = new QPushButton(QStringLiteral("修改用户"), opsBox);
     SaveBT = new QPushButton(QStringLiteral("保存用户"), opsBox);
     DelBT = new QPushButton(QStringLiteral("删除用户"), opsBox);
     BitBtn1 = new QPushButton(QStringLiteral(" 关 闭"), opsBox);
+    AddBT->setObjectName(QStringLiteral("AddBT"));
+    EditBT->setObjectName(QStringLiteral("EditBT"));
+    SaveBT->setObjectName(QStringLiteral("SaveBT"));
+    DelBT->setObjectName(QStringLiteral("DelBT"));
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     for (QPushButton *b : {AddBT, EditBT, SaveBT, DelBT, BitBtn1})
         b->setAutoDefault(false);
     ops->addWidget(AddBT, 0, 0);

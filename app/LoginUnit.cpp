@@ -42,6 +42,7 @@ bool ShowLogin()
 
 Tlogin_frm::Tlogin_frm(QWidget *parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("login_frm"));
     setWindowTitle(QStringLiteral("系统登录"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -74,6 +75,8 @@ Tlogin_frm::Tlogin_frm(QWidget *parent) : QDialog(parent)
     PasswordEdit->setEchoMode(QLineEdit::Password);
     BTOk = new QPushButton(QStringLiteral("登录"), this);
     BTCanel = new QPushButton(QStringLiteral("关 闭"), this);
+    BTOk->setObjectName(QStringLiteral("BTOk"));
+    BTCanel->setObjectName(QStringLiteral("BTCanel"));
     // Enter belongs to the edits (next field, then log in), not to a default button.
     BTOk->setAutoDefault(false);
     BTCanel->setAutoDefault(false);

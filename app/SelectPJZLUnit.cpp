@@ -69,6 +69,8 @@ TSelectPJZLFrm::TSelectPJZLFrm(QWidget *parent) : QDialog(parent)
     TBSelect = Toolbar->addAction(MenuImage(30), QStringLiteral("选择"));
     TBClose->setToolTip(QStringLiteral("退出"));
     TBSelect->setToolTip(QStringLiteral("选择票据种类"));
+    TBClose->setObjectName(QStringLiteral("TBClose"));
+    TBSelect->setObjectName(QStringLiteral("TBSelect"));
 
     TVPJZL = new QTableView(this);
     m_model = new DataSetModel(DataM->SelectReport, this);

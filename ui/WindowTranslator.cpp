@@ -1,17 +1,28 @@
 #include "ui/WindowTranslator.h"
 #include "data/DataMUnit.h"
+#include "data/Globals.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace {
 
 // The properties a language file may set, as written in its keys.
 constexpr const char *Properties[] = {"text", "title", "windowTitle", "toolTip", "statusTip", "placeholderText", "whatsThis"};
+
+// Marks a window that has been translated at least once: it is walked again on every later
+// translation, so its controls get their own texts back where a language leaves them out.
+constexpr const char *TranslatedMark = "tallyfernTranslated";
 
 // The property "caption" stands for: a menu's title, an action's or a button's text, else a
 // window's title.
@@ -24,22 +35,66 @@ const char *captionProperty(const QObject *object)
     return "windowTitle";
 }
 
+QByteArray originalKey(const char *property)
+{
+    return QByteArrayLiteral("tallyfernOriginal.") + property;
+}
+
+// The sections of the current language file (lower case, as the language store keys them),
+// read again only when the file in use changes, so a window the file does not name costs one
+// lookup.
+const QSet<QString> &languageSections()
+{
+    static QString loadedFile;
+    static QDateTime loadedTime;
+    static qint64 loadedSize = -1;
+    static QSet<QString> sections;
+    const QString file = AppPath + languageFileName(Language);
+    const QFileInfo info(file);
+    const QDateTime time = info.lastModified();
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (file == loadedFile && time == loadedTime && size == loadedSize)
+        return sections;
+    loadedFile = file;
+    loadedTime = time;
+    loadedSize = size;
+    sections.clear();
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly)) {
+        const QString all = QString::fromUtf8(in.readAll());
+        for (QStringView line : QStringView(all).split(u'\n')) {
+            const QStringView t = line.trimmed();
+            if (t.startsWith(u'[') && t.endsWith(u']'))
+                sections.insert(t.mid(1, t.size() - 2).trimmed().toString().toLower());
+        }
+    }
+    return sections;
+}
+
 void translateObject(const QString &section, QObject *object)
 {
     const QString name = object->objectName();
     if (name.isEmpty())
         return;
     const QMetaObject *meta = object->metaObject();
+    const QString caption = DataM->translate(section, name + QStringLiteral(".caption"));
+    const char *captionTarget = captionProperty(object);
     for (const char *property : Properties) {
         if (meta->indexOfProperty(property) < 0)
             continue;
-        const QString text = DataM->translate(section, name + u'.' + QLatin1String(property));
-        if (!text.isEmpty())
+        QString text = DataM->translate(section, name + u'.' + QLatin1String(property));
+        if (text.isEmpty() && qstrcmp(property, captionTarget) == 0)
+            text = caption;
+        const QByteArray key = originalKey(property);
+        const QVariant original = object->property(key.constData());
+        if (!text.isEmpty()) {
+            if (!original.isValid())
+                object->setProperty(key.constData(), object->property(property));
             object->setProperty(property, text);
+        } else if (original.isValid()) {
+            object->setProperty(property, original);
+        }
     }
-    const QString caption = DataM->translate(section, name + QStringLiteral(".caption"));
-    if (!caption.isEmpty())
-        object->setProperty(captionProperty(object), caption);
 }
 
 // Walks the tree below object; an MDI child window is a window of its own, with its own section.
@@ -53,6 +108,41 @@ void translateTree(const QString &section, QObject *object)
     }
 }
 
+// A window in the sense of the language file: a top-level window, or the window an MDI
+// frame holds.
+bool isTranslatedWindow(const QWidget *widget)
+{
+    if (widget->isWindow())
+        return !qobject_cast<const QMenu *>(widget);
+    return qobject_cast<const QMdiSubWindow *>(widget->parentWidget()) != nullptr;
+}
+
+class FirstShowTranslator : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Show reaches the filter before the window's own show handling, so texts the window
+        // sets when it shows are not overwritten.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            // A window its own code has translated already (the main window) is not walked twice.
+            if (!widget->objectName().isEmpty() && isTranslatedWindow(widget) && !m_seen.contains(widget)
+                && !widget->property(TranslatedMark).toBool()) {
+                m_seen.insert(widget);
+                connect(widget, &QObject::destroyed, this, [this, widget] { m_seen.remove(widget); });
+                TranslateWindow(widget);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSet<const QObject *> m_seen;
+};
+
 } // namespace
 
 void TranslateWindow(QWidget *window)
@@ -62,6 +152,11 @@ void TranslateWindow(QWidget *window)
     const QString section = window->objectName();
     if (section.isEmpty())
         return;
+    if (!window->property(TranslatedMark).toBool()) {
+        if (!languageSections().contains(section.toLower()))
+            return; // nothing to set and nothing to give back
+        window->setProperty(TranslatedMark, true);
+    }
     translateObject(section, window);
     // Actions and menus are children of the window or of its menus, so one walk finds them all.
     translateTree(section, window);
@@ -80,3 +175,16 @@ void TranslateAllWindows()
                 TranslateWindow(sub->widget());
     }
 }
+
+void InstallWindowTranslator()
+{
+    static QPointer<FirstShowTranslator> installed;
+    if (installed || !qApp)
+        return;
+    installed = new FirstShowTranslator(qApp);
+    qApp->installEventFilter(installed);
+}
+
+// Every window translates itself, whichever code opens it: the filter is in place as soon as
+// the application object exists.
+Q_COREAPP_STARTUP_FUNCTION(InstallWindowTranslator)

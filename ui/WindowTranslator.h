@@ -3,6 +3,8 @@
 // "ControlName.property" (text, title, windowTitle, toolTip, statusTip, placeholderText,
 // whatsThis; "caption" stands for the text, title or window title the object has). The window
 // itself is keyed by its own name. Controls and texts the file does not name stay as they are.
+// A control keeps the text it had before its first translation, so a language whose file does
+// not name it (Simplified, the code's own language) gets that text back.
 #pragma once
 
 class QWidget;
@@ -11,3 +13,7 @@ class QWidget;
 void TranslateWindow(QWidget *window);
 // Translates every window of the application (top-level windows and MDI children).
 void TranslateAllWindows();
+// Makes every window translate itself when it is first shown: top-level windows and the
+// windows inside MDI frames, keyed by their object names. Runs by itself when the application
+// object is created; calling it again does nothing.
+void InstallWindowTranslator();

@@ -94,6 +94,8 @@ TBankCheckInputFrm::TBankCheckInputFrm(QWidget *parent) : EntryWindow(SCnCheckCa
 
     TBItem1 = addToolItem(QStringLiteral("出票进帐单"), 31);
     TBItem2 = addToolItem(QStringLiteral("入票进帐单"), 32);
+    TBItem1->setObjectName(QStringLiteral("TBItem1"));
+    TBItem2->setObjectName(QStringLiteral("TBItem2"));
     connectAction(TBItem1, &QAction::triggered, this, [this] { TBItem1Click(); });
     connectAction(TBItem2, &QAction::triggered, this, [this] { TBItem2Click(); });
 
@@ -149,6 +151,9 @@ void TBankCheckInputFrm::buildTopBar(QWidget *bar)
     CheckDate = new QCheckBox(QStringLiteral("打印日期"), bar);
     CheckCG = new QCheckBox(QStringLiteral("打印存根"), bar);
     CheckSKR = new QCheckBox(QStringLiteral("打印收款人"), bar);
+    CheckDate->setObjectName(QStringLiteral("CheckDate"));
+    CheckCG->setObjectName(QStringLiteral("CheckCG"));
+    CheckSKR->setObjectName(QStringLiteral("CheckSKR"));
     checkbank = new RadioGroup(QStringLiteral("付款行名称及帐号打印设置"),
                                {QStringLiteral("全打"), QStringLiteral("只打帐号"), QStringLiteral("不打印")}, bar);
     checkbank->setObjectName(QStringLiteral("checkbank"));

@@ -93,6 +93,7 @@ QStringList TCustomerForm::columnFields()
 
 TCustomerForm::TCustomerForm(QWidget *owner) : QDialog(owner)
 {
+    setObjectName(QStringLiteral("CustomerForm"));
     setWindowTitle(QStringLiteral("选择单位"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
@@ -120,6 +121,8 @@ TCustomerForm::TCustomerForm(QWidget *owner) : QDialog(owner)
 
     BTOk = new QPushButton(QStringLiteral("确  定"), this);
     BTCancel = new QPushButton(QStringLiteral("取  消"), this);
+    BTOk->setObjectName(QStringLiteral("BTOk"));
+    BTCancel->setObjectName(QStringLiteral("BTCancel"));
     BTOk->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

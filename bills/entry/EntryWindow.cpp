@@ -79,6 +79,10 @@ EntryWindow::EntryWindow(const QString &billName, QWidget *parent)
     TBAdd = addToolItem(QStringLiteral("新增"), 20);
     TBSave = addToolItem(QStringLiteral("保存"), 23);
     TBPrint = addToolItem(QStringLiteral("打印"), 24);
+    TBClose->setObjectName(QStringLiteral("TBClose"));
+    TBAdd->setObjectName(QStringLiteral("TBAdd"));
+    TBSave->setObjectName(QStringLiteral("TBSave"));
+    TBPrint->setObjectName(QStringLiteral("TBPrint"));
     // Keys for the frequent actions; closing stays a deliberate click, so no stray Esc loses
     // an entry that is not saved.
     TBSave->setShortcut(QKeySequence::Save);
@@ -523,6 +527,7 @@ void EntryWindow::detachHandlers()
 QLabel *EntryWindow::barLabel(const QString &text, QWidget *buddy)
 {
     auto *label = new QLabel(text, buddy->parentWidget());
+    label->setObjectName(buddy->objectName().isEmpty() ? QString() : buddy->objectName() + QStringLiteral("Label"));
     label->setBuddy(buddy);
     return label;
 }

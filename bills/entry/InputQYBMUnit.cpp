@@ -11,15 +11,19 @@
 
 TInputQYBMFrm::TInputQYBMFrm(QWidget *owner) : QDialog(owner)
 {
+    setObjectName(QStringLiteral("InputQYBMFrm"));
     setWindowTitle(QStringLiteral("保存当前企业信息"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
 
     auto *label = new QLabel(QStringLiteral("企业编码："), this);
+    label->setObjectName(QStringLiteral("Label1"));
     QYBMEdit = new QLineEdit(this);
     label->setBuddy(QYBMEdit);
     BTOk = new QPushButton(QStringLiteral("确定"), this);
     BTCancel = new QPushButton(QStringLiteral("放弃"), this);
+    BTOk->setObjectName(QStringLiteral("BTOk"));
+    BTCancel->setObjectName(QStringLiteral("BTCancel"));
     BTOk->setDefault(true);
 
     auto *row = new QHBoxLayout;

@@ -100,6 +100,10 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
     DeleteButton = new QPushButton(QStringLiteral("删除对象(&D)"), this);
     SaveButton = new QPushButton(QStringLiteral("保存(&S)"), this);
     CloseButton = new QPushButton(QStringLiteral("关闭(&Q)"), this);
+    AddButton->setObjectName(QStringLiteral("AddButton"));
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    SaveButton->setObjectName(QStringLiteral("SaveButton"));
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
 
     ObjectGrid = new QTableWidget(0, ColumnCount, this);
     ObjectGrid->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("左(mm)"),

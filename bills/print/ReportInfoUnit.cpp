@@ -230,6 +230,12 @@ TReportInfoFrm::TReportInfoFrm(QWidget *parent) : QWidget(parent)
     TBCopy = ToolBar1->addAction(MenuImage(28), QStringLiteral("复制"));
     TBRestore = ToolBar1->addAction(MenuImage(29), QStringLiteral("恢复"));
     TBRestore->setToolTip(QStringLiteral("恢复模版为初始状态"));
+    TBExit->setObjectName(QStringLiteral("TBExit"));
+    TBAdd->setObjectName(QStringLiteral("TBAdd"));
+    TBEdit->setObjectName(QStringLiteral("TBEdit"));
+    TBDelete->setObjectName(QStringLiteral("TBDelete"));
+    TBCopy->setObjectName(QStringLiteral("TBCopy"));
+    TBRestore->setObjectName(QStringLiteral("TBRestore"));
 
     CheckBox1 = new QCheckBox(QStringLiteral("大写月份3-9前补零"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

@@ -51,6 +51,11 @@ TAdvanceFilterDialogForm::TAdvanceFilterDialogForm(QWidget *parent) : QDialog(pa
     btnOK = panelButton(QString::fromUtf8("确定"), false, Panel1);
     btnCancel = panelButton(QString::fromUtf8("取消"), false, Panel1);
     btnApply = panelButton(QString::fromUtf8("应用"), true, Panel1);
+    btnLoad->setObjectName(QStringLiteral("btnLoad"));
+    btnSaveAs->setObjectName(QStringLiteral("btnSaveAs"));
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->hide();
     btnOK->setDefault(true);
     panel->addWidget(btnLoad);

@@ -176,6 +176,11 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
     TBDelete = addItem(QStringLiteral("删除"), 22);
     TBPrint = addItem(QStringLiteral("打印"), 24);
     TBExport = addItem(QStringLiteral("导出"), 26);
+    TBClose->setObjectName(QStringLiteral("TBClose"));
+    TBQuery->setObjectName(QStringLiteral("TBQuery"));
+    TBDelete->setObjectName(QStringLiteral("TBDelete"));
+    TBPrint->setObjectName(QStringLiteral("TBPrint"));
+    TBExport->setObjectName(QStringLiteral("TBExport"));
     TBQuery->setShortcut(QKeySequence::Find);
     TBPrint->setShortcut(QKeySequence::Print);
     for (QAction *a : {TBQuery, TBPrint})
