@@ -67,7 +67,9 @@ Tlogin_frm::Tlogin_frm(QWidget *parent) : QDialog(parent)
     CompanyGrid->verticalHeader()->setDefaultSectionSize(22);
     CompanyGrid->setMinimumSize(CompanyGrid->columnWidth(0) + 231 + 40, 120);
     auto *groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(new QLabel(QStringLiteral("选择要登录的企业"), group));
+    auto *groupLabel = new QLabel(QStringLiteral("选择要登录的企业"), group);
+    groupLabel->setObjectName(QStringLiteral("GroupLabel"));
+    groupLayout->addWidget(groupLabel);
     groupLayout->addWidget(CompanyGrid);
 
     UserNameEdit = new QLineEdit(this);
@@ -82,9 +84,13 @@ Tlogin_frm::Tlogin_frm(QWidget *parent) : QDialog(parent)
     BTCanel->setAutoDefault(false);
 
     auto *fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("用户名："), this), 0, 0);
+    auto *userLabel = new QLabel(QStringLiteral("用户名："), this);
+    userLabel->setObjectName(QStringLiteral("UserLabel"));
+    fields->addWidget(userLabel, 0, 0);
     fields->addWidget(UserNameEdit, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("密  码："), this), 1, 0);
+    auto *passwordLabel = new QLabel(QStringLiteral("密  码："), this);
+    passwordLabel->setObjectName(QStringLiteral("PasswordLabel"));
+    fields->addWidget(passwordLabel, 1, 0);
     fields->addWidget(PasswordEdit, 1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -575,6 +575,12 @@ RadioGroup::RadioGroup(const QString &title, const QStringList &items, QWidget *
         layout->addWidget(b);
     }
     connect(m_buttons, &QButtonGroup::idClicked, this, &RadioGroup::clicked);
+    // The items are named after the group (checkbankItem0, ...) so the language files can
+    // reach them; windows name the group after building it.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
+        for (QAbstractButton *b : m_buttons->buttons())
+            b->setObjectName(name.isEmpty() ? QString() : name + QStringLiteral("Item") + QString::number(m_buttons->id(b)));
+    });
 }
 
 int RadioGroup::itemIndex() const
