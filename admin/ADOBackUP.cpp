@@ -478,12 +478,14 @@ bool TADOBackUP::LoadTables()
         qint64 done = 0;
         for (int i = 0; i < statements.size(); ++i) {
             const QString table = tables[i].trimmed();
+            // The statements come from the package, so they are never run as SQL: a table is
+            // restored whole, only when this database has it, and its name is quoted.
+            const QList<FieldDef> targets = db.fieldDefs(table);
+            if (!wheres[i].isEmpty() || targets.isEmpty() || db.isView(table))
+                return false;
             // Emptying must work: rows added on top of the old ones would double every bill.
             if (AutoDel)
-                db.execute(QStringLiteral("Delete from ") + tables[i] + u' ' + wheres[i]);
-            const QList<FieldDef> targets = db.fieldDefs(table);
-            if (targets.isEmpty())
-                return false; // no such table
+                db.execute(QStringLiteral("delete from ") + quoteName(table));
             QStringList columns;
             QList<int> sources;
             for (int f = 0; f < saved[i].fields.size(); ++f) {

@@ -68,6 +68,8 @@ private slots:
     void foreignDatabaseChangesNothing_data();
     void foreignDatabaseChangesNothing();
     void refusedRowFailsTheRestore();
+    void packageStatementsAreNeverRun_data();
+    void packageStatementsAreNeverRun();
     void tableFileRefusesDamage_data();
     void tableFileRefusesDamage();
     void restoreFieldsFollowTheSettings();
@@ -87,6 +89,8 @@ private slots:
 private:
     void fillBills();
     QString makePackage(const QString &name = QStringLiteral("pack.dat"));
+    // A package made by hand: one saved table under the given statement.
+    QString handMadePackage(const QByteArray &statement, const BackupTable &table);
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<TDataM> dm;
@@ -306,39 +310,71 @@ void TestBackup::refusedRowFailsTheRestore()
     BackupTable t;
     t.fields = {{"BankCode", FieldType::Text}, {"Bank", FieldType::Text}};
     t.rows = {{"001", QStringLiteral("好")}, {"002", QString(60, u'长')}};
-    const QString work = out->path() + "/w/";
-    QDir().mkpath(work);
-    QFile sql(work + "_SQL.Txt"), map(work + "_TblMap.txt"), data(work + "Dat00001");
-    QVERIFY(sql.open(QIODevice::WriteOnly) && map.open(QIODevice::WriteOnly) && data.open(QIODevice::WriteOnly));
-    sql.write("Select * from Basic_bank\r\n");
-    map.write("Dat00001\r\n");
-    QVERIFY(WriteBackupTable(t, data));
-    sql.close();
-    map.close();
-    data.close();
-    QFile package(out->path() + "/long.dat");
-    QVERIFY(package.open(QIODevice::WriteOnly));
-    const QByteArray info = SCnBakFileInfo1.toUtf8() + "\r\n";
-    const char length[4] = {char(info.size()), 0, 0, 0};
-    package.write(TADOBackUP::Signature + QByteArray(length, 4) + info);
-    TBackupFile archive;
-    QVERIFY(archive.BackupToStream({work + "*.*"}, &package));
-    package.close();
+    QString package = handMadePackage("Select * from Basic_bank", t);
+    QVERIFY(!QTest::currentTestFailed());
 
     const Snapshot before = snapshot(c, SavedTables, true);
     TADOBackUP backup;
     backup.ADOConnection = &c;
-    QVERIFY(!backup.Restore(package.fileName()));
+    QVERIFY(!backup.Restore(package));
     QCOMPARE(snapshot(c, SavedTables, true), before);
     t.rows.removeLast(); // the same package without the long row restores
-    QVERIFY(data.open(QIODevice::WriteOnly) && WriteBackupTable(t, data));
-    data.close();
-    QVERIFY(package.open(QIODevice::WriteOnly));
-    package.write(TADOBackUP::Signature + QByteArray(length, 4) + info);
-    QVERIFY(archive.BackupToStream({work + "*.*"}, &package));
-    package.close();
-    QVERIFY(backup.Restore(package.fileName()));
+    package = handMadePackage("Select * from Basic_bank", t);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(backup.Restore(package));
     QCOMPARE(c.select("select BankCode, Bank from Basic_bank"), (QList<QVariantList>{{"001", QStringLiteral("好")}}));
+}
+
+void TestBackup::packageStatementsAreNeverRun_data()
+{
+    QTest::addColumn<QByteArray>("statement");
+    QTest::newRow("a where clause") << QByteArray("Select * from Basic_bank Where BankCode <> 'x' or 1=1");
+    QTest::newRow("a view") << QByteArray("Select * from report_view");
+    QTest::newRow("a second statement") << QByteArray("Select * from Basic_bank;delete from users");
+    QTest::newRow("no such table") << QByteArray("Select * from nothing_here");
+}
+
+// The statements of a package are its own words: only a whole table of this database is ever
+// emptied and refilled, and nothing from the package runs as SQL.
+void TestBackup::packageStatementsAreNeverRun()
+{
+    QFETCH(QByteArray, statement);
+    DbConnection &c = *dm->ConnData;
+    BackupTable t;
+    t.fields = {{"BankCode", FieldType::Text}, {"Bank", FieldType::Text}};
+    t.rows = {{"001", QStringLiteral("好")}};
+    const QString package = handMadePackage(statement, t);
+    QVERIFY(!QTest::currentTestFailed());
+    const Snapshot before = snapshot(c, SavedTables, true);
+    TADOBackUP backup;
+    backup.ADOConnection = &c;
+    QVERIFY(!backup.Restore(package));
+    QCOMPARE(snapshot(c, SavedTables, true), before);
+}
+
+QString TestBackup::handMadePackage(const QByteArray &statement, const BackupTable &table)
+{
+    const QString work = out->path() + "/w/";
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    QFile sql(work + "_SQL.Txt"), map(work + "_TblMap.txt"), data(work + "Dat00001");
+    if (!sql.open(QIODevice::WriteOnly) || !map.open(QIODevice::WriteOnly) || !data.open(QIODevice::WriteOnly))
+        return QString();
+    sql.write(statement + "\r\n");
+    map.write("Dat00001\r\n");
+    [&] { QVERIFY(WriteBackupTable(table, data)); }();
+    sql.close();
+    map.close();
+    data.close();
+    QFile package(out->path() + "/handmade.dat");
+    if (!package.open(QIODevice::WriteOnly))
+        return QString();
+    const QByteArray info = SCnBakFileInfo1.toUtf8() + "\r\n";
+    const char length[4] = {char(info.size()), 0, 0, 0};
+    package.write(TADOBackUP::Signature + QByteArray(length, 4) + info);
+    TBackupFile archive;
+    [&] { QVERIFY(archive.BackupToStream({work + "*.*"}, &package)); }();
+    return package.fileName();
 }
 
 void TestBackup::tableFileRefusesDamage_data()
