@@ -561,14 +561,8 @@ void TestCashSlip::newUserPrintsToThePdfQueue()
 
     const QString job = dm->RMReport1->lastJobId();
     QVERIFY(!job.isEmpty());
-    const QString file = QStringLiteral("/var/spool/cups/d%1-001").arg(job.section(u'-', -1).toInt(), 5, 10, QChar(u'0'));
-    if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 10000))
-        QSKIP("the spooled file cannot be read here");
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    if (!text.waitForFinished(20000))
-        QSKIP("pdftotext is not available");
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = spooledText(job);
+    QVERIFY2(!printed.isEmpty(), "the document the queue took cannot be read");
     QVERIFY2(printed.contains(OwnAccount), qPrintable(printed));
 }
 

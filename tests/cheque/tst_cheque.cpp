@@ -693,14 +693,8 @@ void TestCheque::printsToThePdfQueue()
     QVERIFY2(job.startsWith(queue + u'-'), qPrintable(job));
 
     // The document the queue took reads as this cheque.
-    const QString number = job.section(u'-', -1);
-    const QString spooled = QStringLiteral("/var/spool/cups/d%1-001").arg(number.toInt(), 5, 10, QChar(u'0'));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(spooled), 10000);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {spooled, QStringLiteral("-")});
-    if (!text.waitForFinished(20000))
-        QSKIP("pdftotext is not available");
-    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    const QString content = spooledText(job);
+    QVERIFY2(!content.isEmpty(), "the document the queue took cannot be read");
     QVERIFY2(content.contains(QStringLiteral("深圳市某某科技有限公司")), qPrintable(content));
     // (The text layer may give 角 as its radical form, so look around it.)
     QVERIFY(content.contains(QStringLiteral("壹仟贰佰叁拾肆圆伍")));

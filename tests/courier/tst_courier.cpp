@@ -652,14 +652,8 @@ void TestCourier::printsToThePdfQueue()
     const QString job = dm->RMReport1->lastJobId();
     QVERIFY2(job.startsWith(queue + u'-'), qPrintable(job));
 
-    const QString number = job.section(u'-', -1);
-    const QString spooled = QStringLiteral("/var/spool/cups/d%1-001").arg(number.toInt(), 5, 10, QChar(u'0'));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(spooled), 10000);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {spooled, QStringLiteral("-")});
-    if (!text.waitForFinished(20000))
-        QSKIP("pdftotext is not available");
-    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    const QString content = spooledText(job);
+    QVERIFY2(!content.isEmpty(), "the document the queue took cannot be read");
     // (The text layer may give some characters as their radical forms, so look around them.)
     QVERIFY2(content.contains(QStringLiteral("北京某某有限公司")), qPrintable(content));
     QVERIFY(content.contains(QStringLiteral("通东")));

@@ -922,14 +922,6 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
         d->PrinterNameBox->setCurrentText(queue);
         d->JvBitBtn1->click();
     };
-    auto spooled = [](const QString &job) {
-        const QString file = QStringLiteral("/var/spool/cups/d%1-001").arg(job.section(u'-', -1).toInt(), 5, 10, QChar(u'0'));
-        if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 10000))
-            return QString();
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-        return text.waitForFinished(20000) ? QString::fromUtf8(text.readAllStandardOutput()) : QString();
-    };
     addCustomer(QStringLiteral("C01"), Customer, QStringLiteral("招商银行"), QStringLiteral("755900001"));
 
     // A cheque received from a customer, paid in with its 入票 slip.
@@ -942,7 +934,7 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
         cheque->TBItem2->trigger();
         QCOMPARE(dialog.shown, 1);
     }
-    const QString received = spooled(dm->RMReport1->lastJobId());
+    const QString received = spooledText(dm->RMReport1->lastJobId());
 
     // A slip filled in by hand: the own company pays a supplier.
     SelectedTemplateCode = QStringLiteral("002");
@@ -962,7 +954,7 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
     }
     for (const auto &m : env->messages->shown)
         QVERIFY2(m.second != MsgError, qPrintable(m.first));
-    const QString issued = spooled(dm->RMReport1->lastJobId());
+    const QString issued = spooledText(dm->RMReport1->lastJobId());
 
     const auto rows = dm->ConnData->select(QStringLiteral("select RemitterName, PayeeName, MakeWay from bank_jzd order by ID"));
     const QList<QVariantList> expected{{Customer, Company, 1}, {Company, QStringLiteral("某某供应商有限公司"), 0}};

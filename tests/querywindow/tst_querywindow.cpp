@@ -661,14 +661,8 @@ void TestQueryWindow::severalRowsToThePdfQueue()
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not available");
     for (int i = 0; i < prints->prints.size(); ++i) {
-        const QString number = prints->prints[i].job.section(u'-', -1);
-        const QString spooled = QStringLiteral("/var/spool/cups/d%1-001").arg(number.toInt(), 5, 10, QChar(u'0'));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(spooled), 10000);
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {spooled, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(20000));
         // Radicals that some CJK fonts map their ideographs to fold back by normalisation.
-        const QString content = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        const QString content = spooledText(prints->prints[i].job).normalized(QString::NormalizationForm_KC);
         QVERIFY2(content.contains(payees[i]), qPrintable(content));
     }
 }

@@ -18,7 +18,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 
@@ -132,6 +134,21 @@ inline QByteArray changedView(const QByteArray &json, const QString &view, std::
     pages[0] = page;
     doc[QStringLiteral("pages")] = pages;
     return QJsonDocument(doc).toJson();
+}
+
+// The text of the document the print queue took for a job ("Queue-12"): the spooled file
+// that the test queue keeps, read with pdftotext. Empty when it cannot be read.
+inline QString spooledText(const QString &jobId)
+{
+    const QString file =
+        QStringLiteral("/var/spool/cups/d%1-001").arg(jobId.section(u'-', -1).toInt(), 5, 10, QChar(u'0'));
+    if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 10000))
+        return QString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    if (!text.waitForFinished(20000))
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 // The base of a bill-window test: call startBills() from init() and stopBills() from cleanup().

@@ -695,14 +695,8 @@ void TestYZEMS::printsToThePdfQueue()
     QCOMPARE(customer(QStringLiteral("BJ01")).value(1).toString(), Customer);
     const QString job = dm->RMReport1->lastJobId();
     QVERIFY2(!job.isEmpty(), "the queue took no job");
-    const QString file = QStringLiteral("/var/spool/cups/d%1-001").arg(job.section(u'-', -1).toInt(), 5, 10, QChar(u'0'));
-    if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 10000))
-        QSKIP("the spooled file is not readable here");
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    if (!text.waitForFinished(20000))
-        QSKIP("pdftotext is not available");
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = spooledText(job);
+    QVERIFY2(!printed.isEmpty(), "the document the queue took cannot be read");
     QVERIFY2(printed.contains(QStringLiteral("010-66668888")) && printed.contains(QStringLiteral("100022")),
              qPrintable(printed));
 }

@@ -520,15 +520,8 @@ void TestYztcEms::printsToThePdfQueue()
         QVERIFY2(m.second != MsgError, qPrintable(m.first));
     const QString job = dm->RMReport1->lastJobId();
     QVERIFY(!job.isEmpty());
-    const QString file =
-        QStringLiteral("/var/spool/cups/d%1-001").arg(job.section(u'-', -1).toInt(), 5, 10, QChar(u'0'));
-    if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 10000))
-        QSKIP("the spooled file is not readable here");
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    if (!text.waitForFinished(20000))
-        QSKIP("pdftotext is not available");
-    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QString out = spooledText(job);
+    QVERIFY2(!out.isEmpty(), "the document the queue took cannot be read");
     QVERIFY2(out.contains(QStringLiteral("4321")) && out.contains(QStringLiteral("0755-12345678")), qPrintable(out));
 }
 
