@@ -486,7 +486,8 @@ TableFormat formatOf(const QString &path)
 }
 
 // The saved rows of one table file, in either format, one row at a time. Files of our own
-// earlier format are read whole (as they always were); rowset XML is streamed.
+// earlier format are read whole when opened (as they always were); rowset XML is streamed and
+// can be read again from its start.
 class SavedRows
 {
 public:
@@ -504,20 +505,31 @@ public:
             }
             return true;
         }
-        if (!CheckXmlTableDigest(m_file)) {
+        digest = CheckXmlTableDigest(m_file);
+        if (digest == XmlDigest::Mismatch) {
             error = SBakTableDigest;
             return false;
         }
-        m_xml = std::make_unique<XmlTableReader>(m_file);
-        if (!m_xml->readSchema()) {
-            error = m_xml->errorString();
+        if (!rewind())
             return false;
-        }
         for (const XmlColumn &c : m_xml->columns()) {
             names << c.name;
             types << c.type;
         }
         return true;
+    }
+    bool rewind()
+    {
+        m_at = 0;
+        if (m_format == TableFormat::Own)
+            return true;
+        if (!m_file.seek(0))
+            return false;
+        m_xml = std::make_unique<XmlTableReader>(m_file);
+        if (m_xml->readSchema())
+            return true;
+        error = m_xml->errorString();
+        return false;
     }
     bool next(QVariantList &row)
     {
@@ -533,9 +545,13 @@ public:
         return false;
     }
     bool isXml() const { return m_format == TableFormat::Xml; }
+    // How far the reading has come, in the unit of size(): rows, or bytes of rowset XML.
+    qint64 done() const { return isXml() ? m_file.pos() : m_at; }
+    qint64 size() const { return isXml() ? m_file.size() : m_own.rows.size(); }
 
     QStringList names;
     QList<FieldType> types;
+    XmlDigest digest = XmlDigest::Absent;
     QString error; // empty at a clean end
 
 private:
@@ -591,6 +607,23 @@ struct TablePlan
     QList<int> sources;   // saved field of each column
     QList<int> targetOf;  // target definition of each column
     int password = -1;    // the column of users.PassWord, hashed when it arrives in plain text
+    std::unique_ptr<SavedRows> saved;
+
+    // The saved values of a row in column order; false (with why) when one does not fit.
+    bool values(const QVariantList &row, QVariantList &out, QString &why) const
+    {
+        out.resize(sources.size());
+        for (qsizetype k = 0; k < sources.size(); ++k) {
+            const int f = sources[k];
+            const FieldDef &target = targets[targetOf[k]];
+            if (saved->isXml() && !fitsTarget(target, saved->types[f], row[f])) {
+                why = SBakValueDoesNotFit.arg(table, target.name, valueText(row[f]));
+                return false;
+            }
+            out[k] = row[f];
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -615,7 +648,7 @@ bool TADOBackUP::LoadTables()
         return failRestore(SBakPackageIncomplete);
 
     DbConnection &db = *ADOConnection;
-    QList<TablePlan> plans(statements.size());
+    std::vector<TablePlan> plans(statements.size());
     TableFormat format = TableFormat::Unknown;
     for (int i = 0; i < statements.size(); ++i) {
         TablePlan &plan = plans[i];
@@ -634,12 +667,15 @@ bool TADOBackUP::LoadTables()
             return failRestore(SBakNoTargetTable.arg(plan.table));
     }
 
-    // Every saved table is read and checked before the database is touched; the rows are
-    // counted for the progress (they are read again, a row at a time, when inserted).
+    // Every saved table is opened and checked before the database is touched: a damaged file
+    // of ours fails its digest, a saved field that this database lacks is found. A rowset that
+    // carries no digest (another program wrote it) is read through and checked here as well.
     qint64 total = 0;
-    QVariantList row;
+    QVariantList row, values;
+    QString why;
     for (TablePlan &plan : plans) {
-        SavedRows saved;
+        plan.saved = std::make_unique<SavedRows>();
+        SavedRows &saved = *plan.saved;
         if (!saved.open(plan.path, format))
             return failRestore(SBakTableDamaged.arg(plan.table, saved.error.isEmpty() ? SBakTableFormat : saved.error));
         for (int f = 0; f < saved.names.size(); ++f) {
@@ -659,19 +695,16 @@ bool TADOBackUP::LoadTables()
             plan.sources << f;
             plan.targetOf << int(target - plan.targets.constData());
         }
-        while (saved.next(row)) {
-            ++total;
-            if (!saved.isXml())
-                continue;
-            for (qsizetype k = 0; k < plan.sources.size(); ++k) {
-                const int f = plan.sources[k];
-                const FieldDef &target = plan.targets[plan.targetOf[k]];
-                if (!fitsTarget(target, saved.types[f], row[f]))
-                    return failRestore(SBakValueDoesNotFit.arg(plan.table, target.name, valueText(row[f])));
-            }
+        if (saved.isXml() && saved.digest != XmlDigest::Matches) {
+            while (saved.next(row))
+                if (!plan.values(row, values, why))
+                    return failRestore(why);
+            if (!saved.error.isEmpty())
+                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+            if (!saved.rewind())
+                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
         }
-        if (!saved.error.isEmpty())
-            return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+        total += saved.size();
     }
 
     try {
@@ -684,7 +717,6 @@ bool TADOBackUP::LoadTables()
                 }
             }
         qint64 done = 0;
-        QList<QVariant> values;
         for (const TablePlan &plan : std::as_const(plans)) {
             // Emptying must work: rows added on top of the old ones would double every bill.
             if (AutoDel)
@@ -698,28 +730,30 @@ bool TADOBackUP::LoadTables()
                 : QStringLiteral("insert into %1 (%2) values (%3)").arg(quoteName(plan.table), plan.columns.join(u','), marks.join(u','));
             if (!insert.prepare(sql))
                 return failRestore(insert.lastError().text());
-            SavedRows saved;
-            if (!saved.open(plan.path, format))
-                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+            SavedRows &saved = *plan.saved;
             while (saved.next(row)) {
-                for (int k = 0; k < plan.sources.size(); ++k) {
-                    QVariant value = row[plan.sources[k]];
-                    // A password that arrives in plain text is kept only as its hash.
-                    if (k == plan.password && !value.isNull() && !value.toString().isEmpty()
-                        && !isPasswordHash(value.toString()))
-                        value = hashPassword(value.toString());
-                    insert.bindValue(k, value);
+                // A rowset checked by its digest is checked value by value only now: a value
+                // that does not fit rolls everything back.
+                if (!plan.values(row, values, why))
+                    return failRestore(why);
+                // A password that arrives in plain text is kept only as its hash.
+                if (plan.password >= 0) {
+                    const QString password = values[plan.password].toString();
+                    if (!password.isEmpty() && !isPasswordHash(password))
+                        values[plan.password] = hashPassword(password);
                 }
+                for (int k = 0; k < values.size(); ++k)
+                    insert.bindValue(k, values[k]);
                 // A row the database refuses fails the whole restore: none is ever dropped silently.
                 if (!insert.exec()) {
                     const QSqlError e = insert.lastError();
                     return failRestore(plan.table + QStringLiteral("：") + (e.databaseText().isEmpty() ? e.text() : e.databaseText()));
                 }
-                ++done;
-                raiseProgress(int(done * 100 / qMax<qint64>(total, 1)));
+                raiseProgress(int((done + saved.done()) * 100 / qMax<qint64>(total, 1)));
             }
             if (!saved.error.isEmpty())
                 return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+            done += saved.size();
         }
         if (total == 0)
             raiseProgress(100);

@@ -16,7 +16,8 @@ const QString NsTypes = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C1488
 const QString NsRowset = QStringLiteral("urn:schemas-microsoft-com:rowset");
 const QString NsRow = QStringLiteral("#RowsetSchema");
 
-const QByteArray DigestMark = QByteArrayLiteral("<!-- SHA-256:");
+const QByteArray DigestMark = QByteArrayLiteral("<!-- BLAKE2b-256:");
+constexpr auto DigestAlgorithm = QCryptographicHash::Blake2b_256;
 const QByteArray DigestEnd = QByteArrayLiteral(" -->");
 constexpr int MaxColumns = 1024;
 constexpr qint64 MemoLength = 536870910;   // what a Jet memo declares
@@ -134,15 +135,24 @@ bool parseDateTime(QStringView text, QString &stored)
         if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second > 59)
             return false;
     }
-    stored = QStringLiteral("%1-%2-%3 %4:%5:%6")
-                 .arg(year, 4, 10, QLatin1Char('0'))
-                 .arg(month, 2, 10, QLatin1Char('0'))
-                 .arg(day, 2, 10, QLatin1Char('0'))
-                 .arg(hour, 2, 10, QLatin1Char('0'))
-                 .arg(minute, 2, 10, QLatin1Char('0'))
-                 .arg(second, 2, 10, QLatin1Char('0'));
-    if (millis)
-        stored += u'.' + QString::number(millis).rightJustified(3, u'0');
+    // "yyyy-MM-dd HH:mm:ss[.zzz]", put together by hand: this runs for every date of a restore.
+    char16_t out[23];
+    auto put = [&out](int at, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10)
+            out[at + k] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, hour, 2);
+    put(14, minute, 2);
+    put(17, second, 2);
+    out[4] = out[7] = u'-';
+    out[10] = u' ';
+    out[13] = out[16] = u':';
+    out[19] = u'.';
+    put(20, millis, 3);
+    stored = QString(reinterpret_cast<const QChar *>(out), millis ? 23 : 19);
     return true;
 }
 
@@ -190,7 +200,7 @@ bool isNcName(const QString &name)
 class HashingDevice : public QIODevice
 {
 public:
-    explicit HashingDevice(QIODevice &target) : m_target(target), m_hash(QCryptographicHash::Sha256)
+    explicit HashingDevice(QIODevice &target) : m_target(target), m_hash(DigestAlgorithm)
     {
         open(QIODevice::WriteOnly);
     }
@@ -432,20 +442,20 @@ bool isXmlTableStart(QByteArrayView bytes)
     return bytes.startsWith("<?xml") || bytes.startsWith("<xml") || bytes.startsWith("<!--");
 }
 
-bool CheckXmlTableDigest(QIODevice &file)
+XmlDigest CheckXmlTableDigest(QIODevice &file)
 {
     const qint64 size = file.size();
     const qint64 tailStart = qMax<qint64>(0, size - 160);
     if (!file.seek(tailStart))
-        return false;
+        return XmlDigest::Mismatch;
     const QByteArray tail = file.read(size - tailStart);
     const qsizetype mark = tail.lastIndexOf(DigestMark);
-    bool ok = true;
+    XmlDigest result = XmlDigest::Absent;
     if (mark >= 0) {
         const QByteArray rest = tail.mid(mark + DigestMark.size());
         const QByteArray expected = rest.left(64);
-        ok = rest.mid(64).trimmed() == DigestEnd.trimmed();
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        bool ok = rest.mid(64).trimmed() == DigestEnd.trimmed();
+        QCryptographicHash hash(DigestAlgorithm);
         qint64 left = tailStart + mark;
         ok = ok && file.seek(0);
         QByteArray block(256 * 1024, Qt::Uninitialized);
@@ -457,9 +467,9 @@ bool CheckXmlTableDigest(QIODevice &file)
                 left -= n;
             }
         }
-        ok = ok && hash.result().toHex() == expected;
+        result = ok && hash.result().toHex() == expected ? XmlDigest::Matches : XmlDigest::Mismatch;
     }
-    return file.seek(0) && ok;
+    return file.seek(0) ? result : XmlDigest::Mismatch;
 }
 
 // ---- reader ------------------------------------------------------------------------------

@@ -2,8 +2,8 @@
 // namespaces s, dt, rs and z, a schema of one s:AttributeType per column, then rs:data with one
 // z:row per row, a column's value as an attribute and NULL as an absent attribute. Written and
 // read as streams (never a whole-file tree, no entity ever resolved), so memory does not grow
-// with the table. Our own files end with a comment carrying a SHA-256 of everything before it:
-// other readers skip comments, ours refuses a file whose digest does not match.
+// with the table. Our own files end with a comment carrying a BLAKE2b-256 digest of everything
+// before it: other readers skip comments, ours refuses a file whose digest does not match.
 #pragma once
 
 #include "libs/dataset/FieldDef.h"
@@ -55,9 +55,10 @@ private:
 // True when the bytes begin a rowset XML file (after an optional byte-order mark and blanks).
 bool isXmlTableStart(QByteArrayView firstBytes);
 
-// When the file ends with our digest comment, checks it; a file without one passes (written
-// by another program). Reads the device from its start in blocks.
-bool CheckXmlTableDigest(QIODevice &file);
+// When the file ends with our digest comment, checks it; a file without one (written by another
+// program) is Absent. Reads the device in blocks and leaves it at its start.
+enum class XmlDigest { Matches, Absent, Mismatch };
+XmlDigest CheckXmlTableDigest(QIODevice &file);
 
 // Reads a table file one row at a time. Every value is checked against its declared type and
 // width and given in its stored form (see FieldDef): text as QString, integers, Booleans and

@@ -831,7 +831,7 @@ void TestBackup::everyTableRoundTrips()
         QFile f(unpacked + u'/' + name);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.peek(200).startsWith("<xml xmlns:s=\"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882\""));
-        QVERIFY(CheckXmlTableDigest(f));
+        QCOMPARE(CheckXmlTableDigest(f), XmlDigest::Matches);
         XmlTableReader reader(f);
         QVERIFY2(reader.readSchema(), qPrintable(reader.errorString()));
         QVariantList row;
@@ -929,6 +929,19 @@ void TestBackup::hostileTableFileChangesNothing_data()
         QVERIFY(w.finish());
     }
     QTest::newRow("a digit changed under the digest") << QByteArray(written).replace("1234.5", "1234.6");
+    // Our own file, its digest right, with a value too wide for this database: found while the
+    // rows are inserted, and everything is rolled back.
+    QByteArray wide;
+    {
+        QBuffer b(&wide);
+        b.open(QIODevice::WriteOnly);
+        XmlTableWriter w(b);
+        w.writeSchema({{"TaxNo", FieldType::Text, 20, {}}, {"Payee", FieldType::Text, 100, {}}});
+        w.writeRow({"110101", QStringLiteral("短")});
+        w.writeRow({"110101", QString(61, u'长')});
+        QVERIFY(w.finish());
+    }
+    QTest::newRow("a value too wide found after the digest") << wide;
 }
 
 void TestBackup::hostileTableFileChangesNothing()
