@@ -754,6 +754,7 @@ bool TADOBackUP::LoadTables()
             if (!saved.error.isEmpty())
                 return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
             done += saved.size();
+            raiseProgress(int(done * 100 / qMax<qint64>(total, 1)));
         }
         if (total == 0)
             raiseProgress(100);

@@ -4,6 +4,7 @@
 #include "admin/ADOBackUP.h"
 #include "admin/BackupTableFile.h"
 #include "admin/DataManageUnit.h"
+#include "admin/OpenPreviewDialog.h"
 #include "admin/XmlTableFile.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
@@ -19,6 +20,7 @@
 #include <QBuffer>
 #include <QProgressBar>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -754,6 +756,25 @@ void TestBackup::restoreThroughWindow(TDataManageFrm &w, const QString &package)
     QTest::mouseClick(w.btnOK4, Qt::LeftButton);
 }
 
+namespace {
+// A one-table rowset for bank_check with the given columns (name, dt:type, maxLength) and rows.
+QByteArray rowset(const QByteArray &columns, const QByteArray &rows)
+{
+    return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+           "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n<s:Schema id='RowsetSchema'>"
+           "<s:ElementType name='row' content='eltOnly'>\n"
+        + columns + "</s:ElementType></s:Schema>\n<rs:data>\n" + rows + "</rs:data>\n</xml>\n";
+}
+QByteArray column(const char *name, int number, const char *type, int maxLength = 0, const char *more = "")
+{
+    return QByteArray("<s:AttributeType name='") + name + "' rs:number='" + QByteArray::number(number) + "'><s:datatype dt:type='"
+        + type + "'" + (maxLength ? " dt:maxLength='" + QByteArray::number(maxLength) + "'" : QByteArray()) + more
+        + "/></s:AttributeType>\n";
+}
+const QByteArray MoneyColumns = column("TaxNo", 1, "string", 20) + column("MoneyT", 2, "number", 8, " rs:dbtype='currency'")
+    + column("MakeDate", 3, "dateTime") + column("Payee", 4, "string", 60);
+} // namespace
+
 // Table files written as ADO writes them (the documented layout, single or double quotes,
 // character references, rs:name, columns out of order, absent attributes for NULL): every value
 // arrives exact, and plain-text passwords are stored as hashes.
@@ -762,11 +783,16 @@ void TestBackup::adoExamplesRestoreExactly()
     DbConnection &c = *dm->ConnData;
     const QString package = handMadePackage({{"Select * from bank_check", fileBytes(sourceFile("tests/backup/ado/bank_check.xml"))},
                                              {"Select * from Customer", fileBytes(sourceFile("tests/backup/ado/Customer.xml"))},
-                                             {"Select * from users", fileBytes(sourceFile("tests/backup/ado/users.xml"))}});
+                                             {"Select * from users", fileBytes(sourceFile("tests/backup/ado/users.xml"))},
+                                             {"Select * from EMS_SFSY", rowset(column("TaxNo", 1, "string", 50), "")}});
     QVERIFY(!QTest::currentTestFailed());
     TADOBackUP backup;
     backup.ADOConnection = &c;
+    int progress = -1;
+    backup.Procession = [&](QObject *, int ratio) { progress = ratio; };
     QVERIFY2(backup.Restore(package), qPrintable(backup.lastError()));
+    QCOMPARE(progress, 100); // an empty table at the end too
+    QVERIFY(c.select("select * from EMS_SFSY").isEmpty());
 
     const QList<QVariantList> cheques = c.select("select TaxNo, Payee, MoneyT, Notes, MakeDate, DatePrint, PayerBankPrintWay, Use, "
                                                  "PayeeShortName from bank_check order by rowid");
@@ -867,24 +893,6 @@ void TestBackup::ownFormatPackageStillRestores()
                                   {"110101", QVariant(), QVariant(), "", 0}}));
 }
 
-namespace {
-// A one-table rowset for bank_check with the given columns (name, dt:type, maxLength) and rows.
-QByteArray rowset(const QByteArray &columns, const QByteArray &rows)
-{
-    return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
-           "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n<s:Schema id='RowsetSchema'>"
-           "<s:ElementType name='row' content='eltOnly'>\n"
-        + columns + "</s:ElementType></s:Schema>\n<rs:data>\n" + rows + "</rs:data>\n</xml>\n";
-}
-QByteArray column(const char *name, int number, const char *type, int maxLength = 0, const char *more = "")
-{
-    return QByteArray("<s:AttributeType name='") + name + "' rs:number='" + QByteArray::number(number) + "'><s:datatype dt:type='"
-        + type + "'" + (maxLength ? " dt:maxLength='" + QByteArray::number(maxLength) + "'" : QByteArray()) + more
-        + "/></s:AttributeType>\n";
-}
-const QByteArray MoneyColumns = column("TaxNo", 1, "string", 20) + column("MoneyT", 2, "number", 8, " rs:dbtype='currency'")
-    + column("MakeDate", 3, "dateTime") + column("Payee", 4, "string", 60);
-} // namespace
 
 void TestBackup::hostileTableFileChangesNothing_data()
 {
@@ -1004,6 +1012,10 @@ void TestBackup::otherCompanysPackageIsAskedAboutAgain()
     QVERIFY(TADOBackUP::PackageCompany(preview.Info, &name, &taxNo));
     QCOMPARE(name, QStringLiteral("北京某某公司"));
     QCOMPARE(taxNo, QStringLiteral("110101"));
+    TOpenPreviewDialog dialog;
+    preview.ShowPackagePreview(dialog, package);
+    QVERIFY(dialog.previewText()->toPlainText().endsWith(fillMessage(SCnBakCompanyName, QStringLiteral("北京某某公司")) + "\n"
+                                                          + fillMessage(SCnBakCompanyTaxNo, "110101")));
 
     CurrentTaxNo = restoringTaxNo;
     CurrentCompanyName = restoringTaxNo == u"110101" ? QStringLiteral("北京某某公司") : QStringLiteral("上海某某公司");
@@ -1036,6 +1048,8 @@ void TestBackup::otherCompanysPackageIsAskedAboutAgain()
     restoreThroughWindow(w, unnamed);
     QCOMPARE(env->messages->askedDefaultNo, QStringList{fillMessage(SCnRestoreUnknownCompany, {CurrentCompanyName, "110101"})});
     QVERIFY(env->messages->asked[0].endsWith(SCnBakCompanyUnknown));
+    preview.ShowPackagePreview(dialog, unnamed);
+    QVERIFY(dialog.previewText()->toPlainText().endsWith(SCnBakCompanyUnknown));
 }
 
 QTEST_MAIN(TestBackup)
