@@ -1,6 +1,8 @@
 #include "admin/ADOBackUP.h"
 #include "data/MessageTable.h"
 #include "admin/BackupTableFile.h"
+#include "admin/XmlTableFile.h"
+#include "data/Passwords.h"
 #include "admin/OpenPreviewDialog.h"
 #include "data/MsgBox.h"
 #include "libs/archive/BackupFile.h"
@@ -311,9 +313,12 @@ bool TADOBackUP::BackUp(const QString &folder)
         m_tableMap << name;
         const QList<FieldDef> defs = b < tables.size() ? ADOConnection->fieldDefs(tables[b].trimmed()) : QList<FieldDef>();
         QFile data(m_workFolder + name);
-        if (!data.open(QIODevice::WriteOnly) || !WriteBackupTable(query, defs, data) || !data.flush()) {
+        QString why;
+        if (!data.open(QIODevice::WriteOnly) || !WriteXmlTable(query, defs, data, &why) || !data.flush()) {
             if (query.lastError().isValid())
                 throw DbError(query.lastError().text());
+            if (!why.isEmpty())
+                throw DbError(SBakTableNotSaved.arg(tables.value(b), why));
             throw DbError(QStringLiteral("Cannot write %1: %2").arg(data.fileName(), data.errorString()));
         }
         raiseProgress(c == 1 ? 100 : b * 100 / (c - 1));
@@ -373,13 +378,34 @@ void TADOBackUP::ShowPackagePreview(TOpenPreviewDialog &dialog, const QString &f
     if (ReadInfo(fileName)) {
         dialog.SetHintText(QStringLiteral("备份数据内容："));
         text->setTextColor(Qt::black);
-        text->setPlainText(Info.join(u'\n'));
+        // Which company's data it is matters before a restore: packages that do not say so are
+        // marked as such.
+        QStringList lines = Info;
+        if (!PackageCompany(Info, nullptr, nullptr))
+            lines << SCnBakCompanyUnknown;
+        text->setPlainText(lines.join(u'\n'));
     } else {
         dialog.SetHintText(QStringLiteral("文件格式错误"));
         text->clear();
         text->setTextColor(Qt::red);
         text->setPlainText(QStringLiteral("无法识别的文件格式：\n  此文件不是备份文件"));
     }
+}
+
+bool TADOBackUP::PackageCompany(const QStringList &info, QString *name, QString *taxNo)
+{
+    const QChar colon(0xFF1A);
+    if (info.size() < 10 || !info[8].contains(colon) || !info[9].contains(colon))
+        return false;
+    const QString company = info[8].section(colon, 1).trimmed();
+    const QString number = info[9].section(colon, 1).trimmed();
+    if (number.isEmpty())
+        return false;
+    if (name)
+        *name = company;
+    if (taxNo)
+        *taxNo = number;
+    return true;
 }
 
 bool TADOBackUP::Restore(const QString &packageFile)
@@ -397,8 +423,9 @@ bool TADOBackUP::Restore(const QString &packageFile)
         ~Cleanup() { ClearFolder(folder); }
     } cleanup{m_workFolder};
     m_lastProgress = -1;
+    m_lastError.clear();
     if (!ExtractPackage(packageFile))
-        return false;
+        return failRestore(SBakPackageDamaged);
     return LoadTables();
 }
 
@@ -442,30 +469,244 @@ bool TADOBackUP::ExtractPackage(const QString &fileName)
     return extracted;
 }
 
+namespace {
+
+enum class TableFormat { Unknown, Own, Xml };
+
+// A package's table files are all of one format, told apart by their first bytes.
+TableFormat formatOf(const QString &path)
+{
+    QFile file;
+    if (!openRegularFile(file, path))
+        return TableFormat::Unknown;
+    const QByteArray start = file.read(64);
+    if (start.startsWith(QByteArrayLiteral("TallyfernTable ")))
+        return TableFormat::Own;
+    return isXmlTableStart(start) ? TableFormat::Xml : TableFormat::Unknown;
+}
+
+// The saved rows of one table file, in either format, one row at a time. Files of our own
+// earlier format are read whole when opened (as they always were); rowset XML is streamed and
+// can be read again from its start.
+class SavedRows
+{
+public:
+    bool open(const QString &path, TableFormat format)
+    {
+        m_format = format;
+        if (!openRegularFile(m_file, path))
+            return false;
+        if (format == TableFormat::Own) {
+            if (!ReadBackupTable(m_file, m_own))
+                return false;
+            for (const auto &f : std::as_const(m_own.fields)) {
+                names << f.name;
+                types << f.type;
+            }
+            return true;
+        }
+        digest = CheckXmlTableDigest(m_file);
+        if (digest == XmlDigest::Mismatch) {
+            error = SBakTableDigest;
+            return false;
+        }
+        if (!rewind())
+            return false;
+        for (const XmlColumn &c : m_xml->columns()) {
+            names << c.name;
+            types << c.type;
+        }
+        return true;
+    }
+    bool rewind()
+    {
+        m_at = 0;
+        if (m_format == TableFormat::Own)
+            return true;
+        if (!m_file.seek(0))
+            return false;
+        m_xml = std::make_unique<XmlTableReader>(m_file);
+        if (m_xml->readSchema())
+            return true;
+        error = m_xml->errorString();
+        return false;
+    }
+    bool next(QVariantList &row)
+    {
+        if (m_format == TableFormat::Own) {
+            if (m_at >= m_own.rows.size())
+                return false;
+            row = m_own.rows[m_at++];
+            return true;
+        }
+        if (m_xml->readRow(row))
+            return true;
+        error = m_xml->errorString();
+        return false;
+    }
+    bool isXml() const { return m_format == TableFormat::Xml; }
+    // How far the reading has come, in the unit of size(): rows, or bytes of rowset XML.
+    qint64 done() const { return isXml() ? m_file.pos() : m_at; }
+    qint64 size() const { return isXml() ? m_file.size() : m_own.rows.size(); }
+
+    QStringList names;
+    QList<FieldType> types;
+    XmlDigest digest = XmlDigest::Absent;
+    QString error; // empty at a clean end
+
+private:
+    TableFormat m_format = TableFormat::Unknown;
+    QFile m_file;
+    BackupTable m_own;
+    qsizetype m_at = 0;
+    std::unique_ptr<XmlTableReader> m_xml;
+};
+
+bool isIntegerKind(FieldType t)
+{
+    return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::AutoInc;
+}
+
+// Whether a value read from rowset XML (already checked against its own declared type) fits
+// the target column: the same kind of value, within the column's width or range.
+bool fitsTarget(const FieldDef &target, FieldType declared, const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (target.type) {
+    case FieldType::Text: {
+        if (declared != FieldType::Text && declared != FieldType::Memo)
+            return false;
+        const QString text = value.toString();
+        return target.size <= 0 || text.size() <= target.size || text.toUcs4().size() <= target.size;
+    }
+    case FieldType::Memo: return declared == FieldType::Text || declared == FieldType::Memo;
+    case FieldType::SmallInt: {
+        const qlonglong n = value.toLongLong();
+        return isIntegerKind(declared) && n >= -32768 && n <= 32767;
+    }
+    case FieldType::Integer:
+    case FieldType::AutoInc: return isIntegerKind(declared);
+    case FieldType::Unknown: return true;
+    default: return declared == target.type;
+    }
+}
+
+QString valueText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray().left(20).toHex())
+                                                   : value.toString().left(40);
+}
+
+struct TablePlan
+{
+    QString table;
+    QString path;
+    QList<FieldDef> targets;
+    QStringList columns;  // quoted target names
+    QList<int> sources;   // saved field of each column
+    QList<int> targetOf;  // target definition of each column
+    int password = -1;    // the column of users.PassWord, hashed when it arrives in plain text
+    std::unique_ptr<SavedRows> saved;
+
+    // The saved values of a row in column order; false (with why) when one does not fit.
+    bool values(const QVariantList &row, QVariantList &out, QString &why) const
+    {
+        out.resize(sources.size());
+        for (qsizetype k = 0; k < sources.size(); ++k) {
+            const int f = sources[k];
+            const FieldDef &target = targets[targetOf[k]];
+            if (saved->isXml() && !fitsTarget(target, saved->types[f], row[f])) {
+                why = SBakValueDoesNotFit.arg(table, target.name, valueText(row[f]));
+                return false;
+            }
+            out[k] = row[f];
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool TADOBackUP::failRestore(const QString &why)
+{
+    m_lastError = why;
+    return false;
+}
+
 bool TADOBackUP::LoadTables()
 {
     QFile sqlFile(findMember(m_workFolder, SqlFileName));
     QFile mapFile(findMember(m_workFolder, TableMapName));
     if (!sqlFile.open(QIODevice::ReadOnly) || !mapFile.open(QIODevice::ReadOnly))
-        return false;
+        return failRestore(SBakPackageIncomplete);
     const QStringList statements = textLines(QString::fromUtf8(sqlFile.readAll()));
     const QStringList map = textLines(QString::fromUtf8(mapFile.readAll()));
     const QStringList tables = SplitSQL(statements, 1);
     const QStringList wheres = SplitSQL(statements, 2);
     if (map.size() != statements.size() || tables.size() != statements.size())
-        return false;
-
-    // Every saved table is read and checked before the database is touched.
-    QList<BackupTable> saved(statements.size());
-    qint64 total = 0;
-    for (int i = 0; i < statements.size(); ++i) {
-        QFile data(findMember(m_workFolder, map[i]));
-        if (!isBareFileName(map[i]) || !data.open(QIODevice::ReadOnly) || !ReadBackupTable(data, saved[i]))
-            return false;
-        total += saved[i].rows.size();
-    }
+        return failRestore(SBakPackageIncomplete);
 
     DbConnection &db = *ADOConnection;
+    std::vector<TablePlan> plans(statements.size());
+    TableFormat format = TableFormat::Unknown;
+    for (int i = 0; i < statements.size(); ++i) {
+        TablePlan &plan = plans[i];
+        plan.table = tables[i].trimmed();
+        plan.path = isBareFileName(map[i]) ? findMember(m_workFolder, map[i]) : QString();
+        if (plan.path.isEmpty())
+            return failRestore(SBakPackageIncomplete);
+        const TableFormat f = formatOf(plan.path);
+        if (f == TableFormat::Unknown || (i > 0 && f != format))
+            return failRestore(SBakTableDamaged.arg(plan.table, SBakTableFormat));
+        format = f;
+        // The statements come from the package, so they are never run as SQL: a table is
+        // restored whole, only when this database has it, and its name is quoted.
+        plan.targets = db.fieldDefs(plan.table);
+        if (!wheres[i].isEmpty() || plan.targets.isEmpty() || db.isView(plan.table))
+            return failRestore(SBakNoTargetTable.arg(plan.table));
+    }
+
+    // Every saved table is opened and checked before the database is touched: a damaged file
+    // of ours fails its digest, a saved field that this database lacks is found. A rowset that
+    // carries no digest (another program wrote it) is read through and checked here as well.
+    qint64 total = 0;
+    QVariantList row, values;
+    QString why;
+    for (TablePlan &plan : plans) {
+        plan.saved = std::make_unique<SavedRows>();
+        SavedRows &saved = *plan.saved;
+        if (!saved.open(plan.path, format))
+            return failRestore(SBakTableDamaged.arg(plan.table, saved.error.isEmpty() ? SBakTableFormat : saved.error));
+        for (int f = 0; f < saved.names.size(); ++f) {
+            const QString &name = saved.names[f];
+            const FieldDef *target = nullptr;
+            for (const FieldDef &d : std::as_const(plan.targets))
+                if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+                    target = &d;
+            if (!target)
+                throw MissingFieldError(missingFieldMessage(plan.table, name));
+            if (target->type == FieldType::AutoInc)
+                continue; // the database numbers restored rows afresh
+            if (plan.table.compare(QStringLiteral("users"), Qt::CaseInsensitive) == 0
+                && target->name.compare(QStringLiteral("PassWord"), Qt::CaseInsensitive) == 0)
+                plan.password = int(plan.columns.size());
+            plan.columns << quoteName(target->name);
+            plan.sources << f;
+            plan.targetOf << int(target - plan.targets.constData());
+        }
+        if (saved.isXml() && saved.digest != XmlDigest::Matches) {
+            while (saved.next(row))
+                if (!plan.values(row, values, why))
+                    return failRestore(why);
+            if (!saved.error.isEmpty())
+                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+            if (!saved.rewind())
+                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+        }
+        total += saved.size();
+    }
+
     try {
         Transaction transaction(db);
         if (!AutoDel)
@@ -476,49 +717,44 @@ bool TADOBackUP::LoadTables()
                 }
             }
         qint64 done = 0;
-        for (int i = 0; i < statements.size(); ++i) {
-            const QString table = tables[i].trimmed();
-            // The statements come from the package, so they are never run as SQL: a table is
-            // restored whole, only when this database has it, and its name is quoted.
-            const QList<FieldDef> targets = db.fieldDefs(table);
-            if (!wheres[i].isEmpty() || targets.isEmpty() || db.isView(table))
-                return false;
+        for (const TablePlan &plan : std::as_const(plans)) {
             // Emptying must work: rows added on top of the old ones would double every bill.
             if (AutoDel)
-                db.execute(QStringLiteral("delete from ") + quoteName(table));
-            QStringList columns;
-            QList<int> sources;
-            for (int f = 0; f < saved[i].fields.size(); ++f) {
-                const QString &name = saved[i].fields[f].name;
-                const FieldDef *target = nullptr;
-                for (const FieldDef &d : targets)
-                    if (d.name.compare(name, Qt::CaseInsensitive) == 0)
-                        target = &d;
-                if (!target)
-                    throw MissingFieldError(missingFieldMessage(table, name));
-                if (target->type == FieldType::AutoInc)
-                    continue; // the database numbers restored rows afresh
-                columns << quoteName(target->name);
-                sources << f;
-            }
+                db.execute(QStringLiteral("delete from ") + quoteName(plan.table));
             QSqlQuery insert(db.database());
             QStringList marks;
-            for (qsizetype k = 0; k < columns.size(); ++k)
+            for (qsizetype k = 0; k < plan.columns.size(); ++k)
                 marks << QStringLiteral("?");
-            const QString sql = columns.isEmpty()
-                ? QStringLiteral("insert into %1 default values").arg(quoteName(table))
-                : QStringLiteral("insert into %1 (%2) values (%3)").arg(quoteName(table), columns.join(u','), marks.join(u','));
+            const QString sql = plan.columns.isEmpty()
+                ? QStringLiteral("insert into %1 default values").arg(quoteName(plan.table))
+                : QStringLiteral("insert into %1 (%2) values (%3)").arg(quoteName(plan.table), plan.columns.join(u','), marks.join(u','));
             if (!insert.prepare(sql))
-                return false;
-            for (const QVariantList &row : std::as_const(saved[i].rows)) {
-                for (int k = 0; k < sources.size(); ++k)
-                    insert.bindValue(k, row[sources[k]]);
+                return failRestore(insert.lastError().text());
+            SavedRows &saved = *plan.saved;
+            while (saved.next(row)) {
+                // A rowset checked by its digest is checked value by value only now: a value
+                // that does not fit rolls everything back.
+                if (!plan.values(row, values, why))
+                    return failRestore(why);
+                // A password that arrives in plain text is kept only as its hash.
+                if (plan.password >= 0) {
+                    const QString password = values[plan.password].toString();
+                    if (!password.isEmpty() && !isPasswordHash(password))
+                        values[plan.password] = hashPassword(password);
+                }
+                for (int k = 0; k < values.size(); ++k)
+                    insert.bindValue(k, values[k]);
                 // A row the database refuses fails the whole restore: none is ever dropped silently.
-                if (!insert.exec())
-                    return false;
-                ++done;
-                raiseProgress(int(done * 100 / total));
+                if (!insert.exec()) {
+                    const QSqlError e = insert.lastError();
+                    return failRestore(plan.table + QStringLiteral("：") + (e.databaseText().isEmpty() ? e.text() : e.databaseText()));
+                }
+                raiseProgress(int((done + saved.done()) * 100 / qMax<qint64>(total, 1)));
             }
+            if (!saved.error.isEmpty())
+                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+            done += saved.size();
+            raiseProgress(int(done * 100 / qMax<qint64>(total, 1)));
         }
         if (total == 0)
             raiseProgress(100);
@@ -526,10 +762,13 @@ bool TADOBackUP::LoadTables()
         return true;
     } catch (const MissingFieldError &) {
         throw;
-    } catch (const DbError &) {
-        return false;
+    } catch (const DbError &e) {
+        return failRestore(e.message());
+    } catch (const std::exception &e) {
+        return failRestore(QString::fromLocal8Bit(e.what()));
     }
 }
+
 
 // ---- volumes ---------------------------------------------------------------------------
 

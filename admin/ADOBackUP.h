@@ -28,6 +28,15 @@ inline const QString SBakNoPackageName = QStringLiteral("请先设置备份包�
 inline const QString SBakInvalidPath = QStringLiteral("路径无效，请检查!");
 inline const QString SBakNoTempName = QStringLiteral("建立临时文件失败");
 inline const QString SBakCopyFailed = QStringLiteral("拷贝失败!");
+// Why a restore failed or a table could not be saved (lastError()); %1 is a table's name.
+inline const QString SBakPackageDamaged = QStringLiteral("备份包已损坏或不完整");
+inline const QString SBakPackageIncomplete = QStringLiteral("备份包中缺少数据文件");
+inline const QString SBakTableDamaged = QStringLiteral("表“%1”的备份数据不能读取：%2");
+inline const QString SBakTableFormat = QStringLiteral("文件格式不对");
+inline const QString SBakTableDigest = QStringLiteral("文件已损坏（校验不符）");
+inline const QString SBakNoTargetTable = QStringLiteral("目标数据库中没有表“%1”");
+inline const QString SBakValueDoesNotFit = QStringLiteral("目标数据库表“%1”中字段“%2”容纳不下备份中的值“%3”");
+inline const QString SBakTableNotSaved = QStringLiteral("表“%1”不能备份：%2");
 // The texts this component adds (a second run while one is going, a package name too long
 // for the volume header) are SCnBakBusy and SCnBakNameTooLong of the message table.
 QString missingFieldMessage(const QString &table, const QString &field);
@@ -82,6 +91,9 @@ public:
     // The open dialog with the package preview; empty when cancelled.
     QString SelectBackupFile(QWidget *parent = nullptr);
     void ShowPackagePreview(TOpenPreviewDialog &dialog, const QString &fileName);
+    // The company a package was made for: Info lines 9 and 10 as the data maintenance window
+    // writes them, each a label, a full-width colon and the value. False when it names none.
+    static bool PackageCompany(const QStringList &info, QString *name, QString *taxNo);
     // True (after its message) when a required setting is missing.
     bool CheckSettings();
     bool ExtractPackage(const QString &fileName);
@@ -107,6 +119,8 @@ public:
     QString tempBack() const { return m_tempBack; }
     QString packagePath() const { return m_packagePath; }
     bool busy() const { return m_busy; }
+    // Why the last Restore returned false (empty when it gave no reason).
+    QString lastError() const { return m_lastError; }
 
     static const QByteArray Signature;
 
@@ -114,6 +128,7 @@ private:
     void raiseProgress(int ratio);
     bool writePackage(const QString &path);
     void pumpEvents();
+    bool failRestore(const QString &why);
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_workFolder;
@@ -126,4 +141,5 @@ private:
     std::unique_ptr<TBackupFile> m_archive;
     int m_lastProgress = -1;
     bool m_busy = false;
+    QString m_lastError;
 };

@@ -1,4 +1,5 @@
-// The rows of one backed-up result set as a file of its own: field names and kinds, then
+// The table files of packages made by earlier versions (a backup now writes XmlTableFile):
+// kept so that those packages still restore. The rows of one result set: field names and kinds, then
 // every row's values exactly as the database stores them (money as integer ten-thousandths,
 // dates as their stored text, blobs in base64). UTF-8 text, one row a line, with a trailer
 // that carries the row count and a SHA-256 digest of the rest, so that a cut-off or altered

@@ -420,7 +420,10 @@ void TDataManageFrm::btnOK3Click()
     ADOBackUP->Info = QStringList{SCnBakFileInfo1,
                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                                   SCnBakFileInfo2, SCnBakFileInfo3, SCnBakFileInfo4, SCnBakFileInfo5,
-                                  SCnBakFileInfo6, SCnBakFileInfo7};
+                                  SCnBakFileInfo6, SCnBakFileInfo7,
+                                  // whose data it is, asked about again before a restore
+                                  fillMessage(SCnBakCompanyName, CurrentCompanyName),
+                                  fillMessage(SCnBakCompanyTaxNo, CurrentTaxNo)};
     setButtonsEnabled(false);
     struct Enable
     {
@@ -471,10 +474,23 @@ void TDataManageFrm::btnOK4Click()
     if (!readPackageInfo(file))
         return;
     BACK_Datetime_Edit->setText(ADOBackUP->Info.value(1));
+    // The question names the company whose data the package holds; a package of another
+    // company (or of one it does not name) is asked about once more, No being the default.
+    QString name, taxNo;
+    const bool named = TADOBackUP::PackageCompany(ADOBackUP->Info, &name, &taxNo);
+    const QString company = named ? fillMessage(SCnBakCompanyName, name) + QStringLiteral("\r\n") + fillMessage(SCnBakCompanyTaxNo, taxNo)
+                                  : SCnBakCompanyUnknown;
     bool ok = false;
+    QString reason;
     try {
-        if (!AskYesNo(fillMessage(SCnRestoreMsg, file)))
+        if (!AskYesNo(fillMessage(SCnRestoreMsg, file) + QStringLiteral("\r\n") + company))
             return;
+        if (!named || taxNo.compare(CurrentTaxNo.trimmed(), Qt::CaseInsensitive) != 0) {
+            const QString warning = named ? fillMessage(SCnRestoreOtherCompany, {name, taxNo, CurrentCompanyName, CurrentTaxNo})
+                                          : fillMessage(SCnRestoreUnknownCompany, {CurrentCompanyName, CurrentTaxNo});
+            if (!AskYesNoDefaultNo(warning))
+                return;
+        }
         ProgressBar1->setValue(0);
         m_runningBar = ProgressBar1;
         setButtonsEnabled(false);
@@ -484,14 +500,20 @@ void TDataManageFrm::btnOK4Click()
             ~Enable() { w->setButtonsEnabled(true); w->m_runningBar = nullptr; }
         } enable{this};
         ok = ADOBackUP->Restore(file);
+        if (!ok)
+            reason = ADOBackUP->lastError();
     } catch (const SilentAbort &) {
         throw;
+    } catch (const DbError &e) {
+        ok = false;
+        reason = e.message(); // the missing-field error among them
     } catch (...) {
         ok = false;
     }
     if (ok)
         refreshDataSets();
-    infoBox(ok ? SCnRestoreSucess : SCnRestoreError);
+    // A failure says why.
+    infoBox(ok ? SCnRestoreSucess : reason.isEmpty() ? SCnRestoreError : SCnRestoreError + QStringLiteral("\r\n") + reason);
 }
 
 void TDataManageFrm::refreshDataSets()

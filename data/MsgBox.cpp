@@ -28,6 +28,11 @@ public:
         return QMessageBox::question(QApplication::activeWindow(), SCnMsgCaption, text,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
+    bool askYesNoDefaultNo(const QString &text) override
+    {
+        return QMessageBox::question(QApplication::activeWindow(), SCnMsgCaption, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    }
 };
 
 std::unique_ptr<MessageBoxes> &slot()
@@ -58,4 +63,9 @@ void MsgBox(const QString &text, int kind)
 bool AskYesNo(const QString &text)
 {
     return messageBoxes().askYesNo(text);
+}
+
+bool AskYesNoDefaultNo(const QString &text)
+{
+    return messageBoxes().askYesNoDefaultNo(text);
 }

@@ -15,10 +15,13 @@ public:
     virtual void show(const QString &text, int kind) = 0;
     // Yes/No under the caption "提示"; true for Yes.
     virtual bool askYesNo(const QString &text) = 0;
+    // The same with No as the default button: for a question whose Yes cannot be undone.
+    virtual bool askYesNoDefaultNo(const QString &text) { return askYesNo(text); }
 };
 
 void MsgBox(const QString &text, int kind);
 bool AskYesNo(const QString &text);
+bool AskYesNoDefaultNo(const QString &text);
 
 MessageBoxes &messageBoxes();
 // Replaces the message boxes (tests); returns the previous ones.

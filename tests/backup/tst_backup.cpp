@@ -4,16 +4,23 @@
 #include "admin/ADOBackUP.h"
 #include "admin/BackupTableFile.h"
 #include "admin/DataManageUnit.h"
+#include "admin/OpenPreviewDialog.h"
+#include "admin/XmlTableFile.h"
 #include "data/DataMUnit.h"
+#include "data/Globals.h"
 #include "data/MessageTable.h"
+#include "data/Passwords.h"
 #include "data/Settings.h"
 #include "libs/dataset/DbError.h"
 #include "tests/support/TestSupport.h"
 
 #include "libs/archive/BackupFile.h"
+#include "libs/archive/CodePage.h"
 
 #include <QBuffer>
 #include <QProgressBar>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,20 +36,53 @@ const QStringList SavedTables = {"bank", "Basic_bank", "Customer", "MoneyKind", 
 const QStringList BillTables = {"bank_check", "bank_jzd", "bank_hp", "bank_xjck", "EMS_YZGN", "EMS_YZTC", "EMS_SFSY"};
 
 // Every stored value of the tables, in row order; auto-numbers are left out (a restore
-// numbers rows afresh) unless withRowIds asks for the row ids themselves.
+// numbers rows afresh) unless withRowIds asks for the row ids themselves, and so are the
+// users' passwords (a restore keeps a plain-text one as its hash; see passwordsVerify).
 Snapshot snapshot(DbConnection &c, const QStringList &tables, bool withRowIds = false)
 {
     Snapshot s;
     for (const QString &t : tables) {
         QStringList cols;
         for (const FieldDef &d : c.fieldDefs(t))
-            if (d.type != FieldType::AutoInc)
+            if (d.type != FieldType::AutoInc && !(t == u"users" && d.name == u"PassWord"))
                 cols << quoteName(d.name);
         if (withRowIds)
             cols.prepend(QStringLiteral("rowid"));
         s.insert(t, c.select(QStringLiteral("select %1 from %2 order by rowid").arg(cols.join(u','), quoteName(t))));
     }
     return s;
+}
+
+// Every user's stored password is a hash that the given plain password (by user name) matches.
+bool passwordsVerify(DbConnection &c, const QMap<QString, QString> &plain)
+{
+    const QList<QVariantList> rows = c.select(QStringLiteral("select UserName, PassWord from users"));
+    for (const QVariantList &r : rows)
+        if (!isPasswordHash(r[1].toString()) || !verifyPassword(r[1].toString(), plain.value(r[0].toString())))
+            return false;
+    return rows.size() == plain.size();
+}
+
+// The rows of a statement with every NULL as QVariant() (the driver types its NULLs).
+QList<QVariantList> rowsOf(DbConnection &c, const QString &sql)
+{
+    QList<QVariantList> rows = c.select(sql);
+    for (QVariantList &r : rows)
+        for (QVariant &v : r)
+            if (v.isNull())
+                v = QVariant();
+    return rows;
+}
+
+QString sourceFile(const QString &relative)
+{
+    return qEnvironmentVariable("TALLYFERN_SOURCE_DIR", QStringLiteral(TALLYFERN_SOURCE_DIR_FALLBACK)) + u'/' + relative;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList shownTexts(const ScriptedMessages &m)
@@ -86,11 +126,23 @@ private slots:
     void namesAndStatements();
     void readInfoOnOtherFiles();
 
+    void adoExamplesRestoreExactly();
+    void everyTableRoundTrips();
+    void ownFormatPackageStillRestores();
+    void hostileTableFileChangesNothing_data();
+    void hostileTableFileChangesNothing();
+    void otherCompanysPackageIsAskedAboutAgain_data();
+    void otherCompanysPackageIsAskedAboutAgain();
+
 private:
+    // Drives the restore sheet as a user does: the sheet's tab, the file typed, "恢复" clicked.
+    void restoreThroughWindow(TDataManageFrm &w, const QString &package);
     void fillBills();
     QString makePackage(const QString &name = QStringLiteral("pack.dat"));
     // A package made by hand: one saved table under the given statement.
     QString handMadePackage(const QByteArray &statement, const BackupTable &table);
+    // A package made by hand of table files given as bytes, one per statement.
+    QString handMadePackage(const QList<QPair<QByteArray, QByteArray>> &tables);
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<TDataM> dm;
@@ -105,6 +157,8 @@ void TestBackup::init()
     QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
     out = std::make_unique<QTemporaryDir>();
     UserStatus = 3;
+    CurrentTaxNo = QStringLiteral("110101");
+    CurrentCompanyName = QStringLiteral("北京某某公司");
     fillBills();
 }
 
@@ -124,8 +178,8 @@ void TestBackup::fillBills()
                                           "values (:a, :b, :c, :d, :e, :f, :g, :h)");
     const QList<QVariantList> rows = {
         {"110101", QStringLiteral("北京某某公司"), qlonglong(1234567890123), QStringLiteral("tab\there\\n\r\nline"),
-         "2024-01-15T00:00:00", 1, 2, QStringLiteral("货款")},
-        {"110101", QStringLiteral("甲\\乙"), qlonglong(1), QString(), "2023-12-31T00:00:00", 0, 0, QString("")},
+         "2024-01-15 00:00:00", 1, 2, QStringLiteral("货款")},
+        {"110101", QStringLiteral("甲\\乙"), qlonglong(1), QString(), "2023-12-31 00:00:00", 0, 0, QString("")},
         {"110101", QVariant(), qlonglong(-99999999999), QStringLiteral("零"), QVariant(), QVariant(), QVariant(), QVariant()},
     };
     for (const QVariantList &r : rows) {
@@ -178,7 +232,10 @@ void TestBackup::backupThenRestoreGivesTheSameDatabase()
     env->messages->answers = {true};
     w.btnOK4->click();
     QCOMPARE(shownTexts(*env->messages), QStringList{SCnRestoreSucess});
-    QCOMPARE(env->messages->asked, QStringList{fillMessage(SCnRestoreMsg, package)});
+    QCOMPARE(env->messages->asked, QStringList{fillMessage(SCnRestoreMsg, package) + "\r\n"
+                                               + fillMessage(SCnBakCompanyName, CurrentCompanyName) + "\r\n"
+                                               + fillMessage(SCnBakCompanyTaxNo, CurrentTaxNo)});
+    QVERIFY(passwordsVerify(c, {{"admin", "admin"}}));
     QCOMPARE(w.BACK_Datetime_Edit->text().size(), 19);
     QCOMPARE(w.ProgressBar1->value(), 100);
     QCOMPARE(snapshot(c, SavedTables), before);
@@ -250,10 +307,13 @@ void TestBackup::damagedPackageChangesNothing()
     env->messages->shown.clear();
     env->messages->answers = {true};
     w.btnOK4->click();
-    // The archive may first say in its own words what it found.
+    // The archive may first say in its own words what it found; a failed restore says why.
     const QStringList texts = shownTexts(*env->messages);
     QVERIFY(!texts.isEmpty() && texts.size() <= 2);
-    QCOMPARE(texts.last(), message);
+    if (message == SCnRestoreError)
+        QCOMPARE(texts.last(), SCnRestoreError + "\r\n" + SBakPackageDamaged);
+    else
+        QCOMPARE(texts.last(), message);
     QCOMPARE(snapshot(c, SavedTables, true), before);
 }
 
@@ -292,13 +352,14 @@ void TestBackup::foreignDatabaseChangesNothing()
     QCOMPARE(threw, missingField);
     QCOMPARE(snapshot(c, tables, true), before);
 
-    // Through the window the same ends as "恢复失败！".
+    // Through the window the same ends as "恢复失败！" with the component's own words.
     TDataManageFrm w(nullptr, dm.get());
-    w.edt_bakFilename->setText(package);
     env->messages->shown.clear();
     env->messages->answers = {true};
-    w.btnOK4->click();
-    QCOMPARE(shownTexts(*env->messages), QStringList{SCnRestoreError});
+    restoreThroughWindow(w, package);
+    QCOMPARE(shownTexts(*env->messages),
+             QStringList{SCnRestoreError + "\r\n"
+                         + (missingField ? missingFieldMessage("Customer", "Linkman") : SBakNoTargetTable.arg("EMS_SFSY"))});
     QCOMPARE(snapshot(c, tables, true), before);
 }
 
@@ -354,22 +415,34 @@ void TestBackup::packageStatementsAreNeverRun()
 
 QString TestBackup::handMadePackage(const QByteArray &statement, const BackupTable &table)
 {
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    [&] { QVERIFY(WriteBackupTable(table, data)); }();
+    return handMadePackage({{statement, data.data()}});
+}
+
+QString TestBackup::handMadePackage(const QList<QPair<QByteArray, QByteArray>> &tables)
+{
     const QString work = out->path() + "/w/";
     QDir(work).removeRecursively();
     QDir().mkpath(work);
-    QFile sql(work + "_SQL.Txt"), map(work + "_TblMap.txt"), data(work + "Dat00001");
-    if (!sql.open(QIODevice::WriteOnly) || !map.open(QIODevice::WriteOnly) || !data.open(QIODevice::WriteOnly))
+    QFile sql(work + "_SQL.Txt"), map(work + "_TblMap.txt");
+    if (!sql.open(QIODevice::WriteOnly) || !map.open(QIODevice::WriteOnly))
         return QString();
-    sql.write(statement + "\r\n");
-    map.write("Dat00001\r\n");
-    [&] { QVERIFY(WriteBackupTable(table, data)); }();
+    for (int i = 0; i < tables.size(); ++i) {
+        const QString name = TADOBackUP::tempName(quint32(i + 1));
+        sql.write(tables[i].first + "\r\n");
+        map.write(name.toLatin1() + "\r\n");
+        QFile data(work + name);
+        if (!data.open(QIODevice::WriteOnly) || data.write(tables[i].second) != tables[i].second.size())
+            return QString();
+    }
     sql.close();
     map.close();
-    data.close();
     QFile package(out->path() + "/handmade.dat");
     if (!package.open(QIODevice::WriteOnly))
         return QString();
-    const QByteArray info = SCnBakFileInfo1.toUtf8() + "\r\n";
+    const QByteArray info = ArchiveCodePage().encode(SCnBakFileInfo1 + "\r\n");
     const char length[4] = {char(info.size()), 0, 0, 0};
     package.write(TADOBackUP::Signature + QByteArray(length, 4) + info);
     TBackupFile archive;
@@ -667,6 +740,316 @@ void TestBackup::readInfoOnOtherFiles()
     QVERIFY(!backup.ReadInfo(small.fileName()));
     QVERIFY(backup.Info.isEmpty());
     QVERIFY(!backup.ReadInfo(out->path())); // a folder
+}
+
+void TestBackup::restoreThroughWindow(TDataManageFrm &w, const QString &package)
+{
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTabBar *tabs = w.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w.PageControl1->indexOf(w.TabSheet4)).center());
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet4);
+    QTest::mouseClick(w.edt_bakFilename, Qt::LeftButton);
+    QTest::keyClick(w.edt_bakFilename, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.edt_bakFilename, Qt::Key_Delete);
+    QTest::keyClicks(w.edt_bakFilename, package);
+    QTest::mouseClick(w.btnOK4, Qt::LeftButton);
+}
+
+namespace {
+// A one-table rowset for bank_check with the given columns (name, dt:type, maxLength) and rows.
+QByteArray rowset(const QByteArray &columns, const QByteArray &rows)
+{
+    return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+           "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n<s:Schema id='RowsetSchema'>"
+           "<s:ElementType name='row' content='eltOnly'>\n"
+        + columns + "</s:ElementType></s:Schema>\n<rs:data>\n" + rows + "</rs:data>\n</xml>\n";
+}
+QByteArray column(const char *name, int number, const char *type, int maxLength = 0, const char *more = "")
+{
+    return QByteArray("<s:AttributeType name='") + name + "' rs:number='" + QByteArray::number(number) + "'><s:datatype dt:type='"
+        + type + "'" + (maxLength ? " dt:maxLength='" + QByteArray::number(maxLength) + "'" : QByteArray()) + more
+        + "/></s:AttributeType>\n";
+}
+const QByteArray MoneyColumns = column("TaxNo", 1, "string", 20) + column("MoneyT", 2, "number", 8, " rs:dbtype='currency'")
+    + column("MakeDate", 3, "dateTime") + column("Payee", 4, "string", 60);
+} // namespace
+
+// Table files written as ADO writes them (the documented layout, single or double quotes,
+// character references, rs:name, columns out of order, absent attributes for NULL): every value
+// arrives exact, and plain-text passwords are stored as hashes.
+void TestBackup::adoExamplesRestoreExactly()
+{
+    DbConnection &c = *dm->ConnData;
+    const QString package = handMadePackage({{"Select * from bank_check", fileBytes(sourceFile("tests/backup/ado/bank_check.xml"))},
+                                             {"Select * from Customer", fileBytes(sourceFile("tests/backup/ado/Customer.xml"))},
+                                             {"Select * from users", fileBytes(sourceFile("tests/backup/ado/users.xml"))},
+                                             {"Select * from EMS_SFSY", rowset(column("TaxNo", 1, "string", 50), "")}});
+    QVERIFY(!QTest::currentTestFailed());
+    TADOBackUP backup;
+    backup.ADOConnection = &c;
+    int progress = -1;
+    backup.Procession = [&](QObject *, int ratio) { progress = ratio; };
+    QVERIFY2(backup.Restore(package), qPrintable(backup.lastError()));
+    QCOMPARE(progress, 100); // an empty table at the end too
+    QVERIFY(c.select("select * from EMS_SFSY").isEmpty());
+
+    const QList<QVariantList> cheques = c.select("select TaxNo, Payee, MoneyT, Notes, MakeDate, DatePrint, PayerBankPrintWay, Use, "
+                                                 "PayeeShortName from bank_check order by rowid");
+    const QList<QVariantList> expected = {
+        {"440301999999999", QStringLiteral("深圳市福田区华强贸易有限公司"), qlonglong(12345000), "Joe's & <Garage> \"q\"",
+         "2003-05-06 00:00:00", qlonglong(1), qlonglong(2), QStringLiteral("货款"), QVariant()},
+        {"440301999999999", "", qlonglong(1), QVariant(), "1999-12-31 23:59:59", qlonglong(0), QVariant(), QVariant(), QVariant()},
+        {"440301999999999", QStringLiteral("上海浦东"), std::numeric_limits<qlonglong>::min(), QStringLiteral("第一行\r\n第二行\t完"),
+         "2024-02-29 08:30:15.250", qlonglong(1), qlonglong(-32768), QVariant(), QVariant()},
+        {QVariant(), QVariant(), std::numeric_limits<qlonglong>::max(), QVariant(), QVariant(), qlonglong(0), QVariant(), QVariant(), QVariant()},
+    };
+    QCOMPARE(cheques.size(), expected.size());
+    for (int r = 0; r < expected.size(); ++r)
+        for (int k = 0; k < expected[r].size(); ++k) {
+            QCOMPARE(cheques[r][k].isNull(), expected[r][k].isNull());
+            QCOMPARE(cheques[r][k].toString(), expected[r][k].toString());
+        }
+    QVERIFY(!c.select("select Payee from bank_check where rowid = (select min(rowid) + 1 from bank_check)")[0][0].isNull());
+    QCOMPARE(rowsOf(c, "select CompanyCode, CompanyName, Bank, Account from Customer order by CompanyCode"),
+             (QList<QVariantList>{{"C001", QStringLiteral("广州天河电子科技股份有限公司"), QStringLiteral("中国工商银行\r\n中国建设银行"),
+                                   "6222000011112222\r\n4367000033334444"},
+                                  {"C002", QStringLiteral("𠀀字公司"), "", QVariant()}}));
+    QVERIFY(passwordsVerify(c, {{"admin", "admin"}, {QStringLiteral("出纳"), QStringLiteral("秘密123")}}));
+    QCOMPARE(c.select("select Status from users order by rowid"), (QList<QVariantList>{{3}, {1}}));
+}
+
+// Every table of the database, every column type, NULLs, empty texts, quotes, line breaks,
+// non-ASCII text and binary data: backed up as rowset XML and restored unchanged.
+void TestBackup::everyTableRoundTrips()
+{
+    DbConnection &c = *dm->ConnData;
+    c.execute("insert into Basic_Report (TemplateCode, TemplateTypeCode, TemplateName, TemplateExplain, IsGrid, TemplateData, "
+              "BuildTime, NoDelete) values ('T9', '01', :n, :e, 1, :d, '2020-02-29 23:59:59', 0)",
+              {{"n", QStringLiteral("测试“模版”")}, {"e", QStringLiteral("<a href='x'>&amp;</a>\n\t")}, {"d", QByteArray("\0\x01\xff<>&", 6)}});
+    c.execute("insert into users (UserName, PassWord, Status) values (:u, :p, 1)",
+              {{"u", QStringLiteral("张三")}, {"p", hashPassword(QStringLiteral("口令 '\"<&"))}});
+    c.execute("insert into Customer (CompanyCode, CompanyName, ShortName, Address) values ('C02', :n, '', NULL)",
+              {{"n", QStringLiteral("\"引号\" 'single' & <angle> \r\n 𠀀")}});
+    QStringList tables;
+    for (const QVariantList &r : c.select("select name from sqlite_master where type = 'table' and name not like 'sqlite%'"))
+        tables << r[0].toString();
+    QVERIFY(tables.contains("Basic_Report") && tables.contains("Company"));
+    const Snapshot before = snapshot(c, tables);
+
+    TADOBackUP backup;
+    backup.ADOConnection = &c;
+    for (const QString &t : tables)
+        backup.SQLStrings << "Select * from " + t;
+    backup.IsDevide = false;
+    backup.BackUpFileName = "all.dat";
+    QVERIFY(backup.BackUp(out->path()));
+
+    // The table files are the rowset XML, each one readable on its own.
+    QFile package(out->path() + "/all.dat");
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    QVERIFY(package.seek(11 + qFromLittleEndian<qint32>(package.read(11).constData() + 7)));
+    TBackupFile archive;
+    const QString unpacked = out->path() + "/unpacked";
+    QVERIFY(archive.RestoreFromStream(&package, unpacked));
+    int files = 0;
+    for (const QString &name : QDir(unpacked).entryList({"dat*"}, QDir::Files)) {
+        QFile f(unpacked + u'/' + name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.peek(200).startsWith("<xml xmlns:s=\"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882\""));
+        QCOMPARE(CheckXmlTableDigest(f), XmlDigest::Matches);
+        XmlTableReader reader(f);
+        QVERIFY2(reader.readSchema(), qPrintable(reader.errorString()));
+        QVariantList row;
+        while (reader.readRow(row)) {
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        ++files;
+    }
+    QCOMPARE(files, tables.size());
+
+    for (const QString &t : tables)
+        c.execute("delete from " + quoteName(t));
+    QVERIFY2(backup.Restore(out->path() + "/all.dat"), qPrintable(backup.lastError()));
+    QCOMPARE(snapshot(c, tables), before);
+    QVERIFY(passwordsVerify(c, {{"admin", "admin"}, {QStringLiteral("张三"), QStringLiteral("口令 '\"<&")}}));
+}
+
+void TestBackup::ownFormatPackageStillRestores()
+{
+    DbConnection &c = *dm->ConnData;
+    BackupTable t;
+    t.fields = {{"ID", FieldType::AutoInc}, {"TaxNo", FieldType::Text}, {"MoneyT", FieldType::Currency},
+                {"MakeDate", FieldType::DateTime}, {"Notes", FieldType::Text}, {"DatePrint", FieldType::Boolean}};
+    t.rows = {{qlonglong(5), "110101", qlonglong(12345000), "2024-01-15 00:00:00", QStringLiteral("a\tb\r\n中"), qlonglong(1)},
+              {qlonglong(6), "110101", QVariant(), QVariant(), QString(""), qlonglong(0)}};
+    const QString package = handMadePackage("Select * from bank_check", t);
+    QVERIFY(!QTest::currentTestFailed());
+    TADOBackUP backup;
+    backup.ADOConnection = &c;
+    QVERIFY2(backup.Restore(package), qPrintable(backup.lastError()));
+    QCOMPARE(rowsOf(c, "select TaxNo, MoneyT, MakeDate, Notes, DatePrint from bank_check order by rowid"),
+             (QList<QVariantList>{{"110101", qlonglong(12345000), "2024-01-15 00:00:00", QStringLiteral("a\tb\r\n中"), 1},
+                                  {"110101", QVariant(), QVariant(), "", 0}}));
+}
+
+
+void TestBackup::hostileTableFileChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray good = "<z:row TaxNo='1' MoneyT='1.5' MakeDate='2024-01-01T00:00:00' Payee='p'/>\n";
+    QTest::newRow("no XML") << QByteArray("MoneyT,Payee\n1.5,p\n");
+    QTest::newRow("XML of another shape") << QByteArray("<html><body><table><tr><td>1.5</td></tr></table></body></html>");
+    QTest::newRow("a column twice") << rowset(MoneyColumns + column("moneyt", 5, "number"), good);
+    QTest::newRow("a column number twice") << rowset(MoneyColumns + column("Notes", 2, "string", 50), good);
+    QTest::newRow("money not a number") << rowset(MoneyColumns, "<z:row MoneyT='12,5'/>");
+    QTest::newRow("money with five decimals") << rowset(MoneyColumns, "<z:row MoneyT='1.00001'/>");
+    QTest::newRow("money beyond the currency range") << rowset(MoneyColumns, "<z:row MoneyT='922337203685477.5808'/>");
+    QTest::newRow("money as a float") << rowset(MoneyColumns, "<z:row MoneyT='1.5E3'/>");
+    QTest::newRow("text wider than its declaration") << rowset(MoneyColumns, "<z:row TaxNo='123456789012345678901'/>");
+    QTest::newRow("text wider than the target column")
+        << rowset(column("Payee", 1, "string", 100), "<z:row Payee='" + QString(61, u'长').toUtf8() + "'/>");
+    QTest::newRow("a date out of range") << rowset(MoneyColumns, "<z:row MakeDate='2023-02-29T00:00:00'/>");
+    QTest::newRow("a year beyond 9999") << rowset(MoneyColumns, "<z:row MakeDate='10000-01-01T00:00:00'/>");
+    QTest::newRow("a time out of range") << rowset(MoneyColumns, "<z:row MakeDate='2024-01-01T24:00:00'/>");
+    QTest::newRow("a Boolean that is none") << rowset(column("DatePrint", 1, "boolean"), "<z:row DatePrint='yes'/>");
+    QTest::newRow("an integer out of range") << rowset(column("PayerBankPrintWay", 1, "int"), "<z:row PayerBankPrintWay='32768'/>");
+    QTest::newRow("text into a money column") << rowset(column("MoneyT", 1, "string", 20), "<z:row MoneyT='1'/>");
+    QTest::newRow("an unknown element among the rows") << rowset(MoneyColumns, good + "<rs:insert>" + good + "</rs:insert>");
+    QTest::newRow("deep nesting") << rowset(MoneyColumns, good + QByteArray("<z:row>").repeated(100000));
+    QTest::newRow("cut off") << rowset(MoneyColumns, good + good).chopped(30);
+    QTest::newRow("an external entity")
+        << ("<?xml version='1.0'?><!DOCTYPE xml [<!ENTITY e SYSTEM 'file:///etc/passwd'>]>"
+            + rowset(MoneyColumns, "<z:row TaxNo='&e;'/>").mid(0));
+    QByteArray laughs = "<!DOCTYPE xml [<!ENTITY a0 'haha'>";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY a" + QByteArray::number(i) + " '" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
+    QTest::newRow("entity expansion") << laughs + "]>" + rowset(MoneyColumns, "<z:row Payee='&a9;'/>");
+    QTest::newRow("a row of 20 MB")
+        << rowset(column("Notes", 1, "string", 0, " rs:long='true'"), "<z:row Notes='" + QByteArray(20 << 20, 'x') + "'/>");
+    QByteArray written;
+    {
+        QBuffer b(&written);
+        b.open(QIODevice::WriteOnly);
+        XmlTableWriter w(b);
+        w.writeSchema({{"TaxNo", FieldType::Text, 20, {}}, {"MoneyT", FieldType::Currency, 0, {}}});
+        w.writeRow({"110101", qlonglong(12345000)});
+        QVERIFY(w.finish());
+    }
+    QTest::newRow("a digit changed under the digest") << QByteArray(written).replace("1234.5", "1234.6");
+    // Our own file, its digest right, with a value too wide for this database: found while the
+    // rows are inserted, and everything is rolled back.
+    QByteArray wide;
+    {
+        QBuffer b(&wide);
+        b.open(QIODevice::WriteOnly);
+        XmlTableWriter w(b);
+        w.writeSchema({{"TaxNo", FieldType::Text, 20, {}}, {"Payee", FieldType::Text, 100, {}}});
+        w.writeRow({"110101", QStringLiteral("短")});
+        w.writeRow({"110101", QString(61, u'长')});
+        QVERIFY(w.finish());
+    }
+    QTest::newRow("a value too wide found after the digest") << wide;
+}
+
+void TestBackup::hostileTableFileChangesNothing()
+{
+    QFETCH(QByteArray, file);
+    DbConnection &c = *dm->ConnData;
+    // A good table first: the bad one must undo it too.
+    const QByteArray good = rowset(MoneyColumns, "<z:row TaxNo='9' MoneyT='7' Payee='good'/>");
+    const QString package = handMadePackage({{"Select * from bank_jzd", rowset(column("TaxNo", 1, "string", 50), "<z:row TaxNo='9'/>")},
+                                             {"Select * from bank_check", file}});
+    QVERIFY(!QTest::currentTestFailed());
+    const Snapshot before = snapshot(c, SavedTables, true);
+    TADOBackUP backup;
+    backup.ADOConnection = &c;
+    bool restored = true;
+    QString why;
+    try {
+        restored = backup.Restore(package);
+        why = backup.lastError();
+    } catch (const DbError &e) {
+        restored = false;
+        why = e.message();
+    }
+    QVERIFY(!restored);
+    QVERIFY(!why.isEmpty());
+    QCOMPARE(snapshot(c, SavedTables, true), before);
+    // The same package with a good table file restores: the refusal was the file's.
+    const QString fine = handMadePackage({{"Select * from bank_check", good}});
+    QVERIFY2(backup.Restore(fine), qPrintable(backup.lastError()));
+}
+
+void TestBackup::otherCompanysPackageIsAskedAboutAgain_data()
+{
+    QTest::addColumn<QString>("restoringTaxNo");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("secondQuestion");
+    QTest::addColumn<bool>("restores");
+    QTest::newRow("this company") << "110101" << QList<bool>{true} << false << true;
+    QTest::newRow("another company, No") << "220202" << QList<bool>{true, false} << true << false;
+    QTest::newRow("another company, Yes") << "220202" << QList<bool>{true, true} << true << true;
+}
+
+void TestBackup::otherCompanysPackageIsAskedAboutAgain()
+{
+    QFETCH(QString, restoringTaxNo);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, secondQuestion);
+    QFETCH(bool, restores);
+    DbConnection &c = *dm->ConnData;
+    const QString package = makePackage(); // made by 北京某某公司, 110101
+    QVERIFY(!QTest::currentTestFailed());
+    c.execute("delete from bank_check where MoneyT = 1");
+    c.execute("insert into bank_check (TaxNo, Payee) values ('220202', :p)", {{"p", QStringLiteral("上海的票")}});
+    const Snapshot changed = snapshot(c, SavedTables);
+
+    // The preview names the company.
+    TADOBackUP preview;
+    QVERIFY(preview.ReadInfo(package));
+    QString name, taxNo;
+    QVERIFY(TADOBackUP::PackageCompany(preview.Info, &name, &taxNo));
+    QCOMPARE(name, QStringLiteral("北京某某公司"));
+    QCOMPARE(taxNo, QStringLiteral("110101"));
+    TOpenPreviewDialog dialog;
+    preview.ShowPackagePreview(dialog, package);
+    QVERIFY(dialog.previewText()->toPlainText().endsWith(fillMessage(SCnBakCompanyName, QStringLiteral("北京某某公司")) + "\n"
+                                                          + fillMessage(SCnBakCompanyTaxNo, "110101")));
+
+    CurrentTaxNo = restoringTaxNo;
+    CurrentCompanyName = restoringTaxNo == u"110101" ? QStringLiteral("北京某某公司") : QStringLiteral("上海某某公司");
+    TDataManageFrm w(nullptr, dm.get());
+    w.FormShow();
+    env->messages->shown.clear();
+    env->messages->asked.clear();
+    env->messages->answers = answers;
+    restoreThroughWindow(w, package);
+    QCOMPARE(env->messages->asked.size(), answers.size());
+    QVERIFY(env->messages->asked[0].contains(QStringLiteral("北京某某公司")) && env->messages->asked[0].contains("110101"));
+    if (secondQuestion) {
+        QCOMPARE(env->messages->askedDefaultNo,
+                 QStringList{fillMessage(SCnRestoreOtherCompany, {QStringLiteral("北京某某公司"), "110101", CurrentCompanyName, "220202"})});
+    } else {
+        QVERIFY(env->messages->askedDefaultNo.isEmpty());
+    }
+    QCOMPARE(shownTexts(*env->messages), restores ? QStringList{SCnRestoreSucess} : QStringList{});
+    if (restores)
+        QVERIFY(snapshot(c, SavedTables) != changed);
+    else
+        QCOMPARE(snapshot(c, SavedTables), changed);
+
+    // A package that names no company (made before packages said so) is asked about too.
+    CurrentTaxNo = "110101";
+    const QString unnamed = handMadePackage("Select * from Basic_bank", BackupTable{{{"BankCode", FieldType::Text}}, {{"009"}}});
+    env->messages->asked.clear();
+    env->messages->askedDefaultNo.clear();
+    env->messages->answers = {true, false};
+    restoreThroughWindow(w, unnamed);
+    QCOMPARE(env->messages->askedDefaultNo, QStringList{fillMessage(SCnRestoreUnknownCompany, {CurrentCompanyName, "110101"})});
+    QVERIFY(env->messages->asked[0].endsWith(SCnBakCompanyUnknown));
+    preview.ShowPackagePreview(dialog, unnamed);
+    QVERIFY(dialog.previewText()->toPlainText().endsWith(SCnBakCompanyUnknown));
 }
 
 QTEST_MAIN(TestBackup)

@@ -32,8 +32,14 @@ public:
         asked << text;
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    bool askYesNoDefaultNo(const QString &text) override
+    {
+        askedDefaultNo << text;
+        return askYesNo(text);
+    }
     QList<QPair<QString, int>> shown;
     QStringList asked;
+    QStringList askedDefaultNo; // the questions of asked whose default button is No
     QList<bool> answers;
 };
 
