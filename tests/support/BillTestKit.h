@@ -13,8 +13,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,31 +104,6 @@ inline void giveCode(TInputQYBMFrm *d, const QString &code)
 {
     d->QYBMEdit->setText(code);
     d->BTOk->click();
-}
-
-// Types into a line edit or an editable list as a user does: a click brings the focus, the text
-// there is selected and replaced; Latin characters come as key presses, others (Chinese) as the
-// input method commits them.
-inline void typeText(QWidget *field, const QString &text)
-{
-    QWidget *target = field;
-    if (auto *box = qobject_cast<QComboBox *>(field); box && box->lineEdit())
-        target = box->lineEdit();
-    QTest::mouseClick(target, Qt::LeftButton);
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty()) {
-        QTest::keyClick(target, Qt::Key_Delete);
-        return;
-    }
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(target, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(c);
-            QApplication::sendEvent(target, &commit);
-        }
-    }
 }
 
 // A variable as the engine would print it now, or "<unset>".
