@@ -50,6 +50,8 @@ private slots:
     void saveStoresTheRowAndWritesBack();
     void lookupTakesTheCustomerAndUpdatesIt();
     void saveIsAllOrNothing();
+    void emptyFieldsKeepTheBook_data();
+    void emptyFieldsKeepTheBook();
     void pieceCountCheckedOnTheField_data();
     void pieceCountCheckedOnTheField();
     void printSetsTheVariables_data();
@@ -381,6 +383,46 @@ void TestYztcEms::saveIsAllOrNothing()
              (QList<QPair<QString, int>>{{QStringLiteral("只能保存当前日期前后15天内的EMS！"), MsgError}}));
     QCOMPARE(w->Datecheck->date(), Today);
     QCOMPARE(rows(), 0);
+}
+
+void TestYztcEms::emptyFieldsKeepTheBook_data()
+{
+    QTest::addColumn<bool>("lookedUp"); // Enter on the code, else the unit typed by hand
+    QTest::addColumn<QString>("road");  // the customer's road afterwards
+    QTest::newRow("unit typed, road never filled in") << false << QStringLiteral("科技路");
+    QTest::newRow("customer taken, road emptied by the user") << true << QString();
+}
+
+void TestYztcEms::emptyFieldsKeepTheBook()
+{
+    QFETCH(bool, lookedUp);
+    QFETCH(QString, road);
+    dm->ConnData->execute(QStringLiteral("insert into Customer(CompanyCode,CompanyName,Linkman,PhoneNumber,Borough,Town,"
+                                         "Road,Number,Other) values('C5',:n,'王五','0755-1','南山区','粤海','科技路','8号','12楼')"),
+                          {{QStringLiteral(":n"), Recipient}});
+    CurrentUser = QStringLiteral("张三");
+    auto *w = openWindow();
+    if (lookedUp) {
+        typeText(w->sjrdwEdit, QStringLiteral("C5"));
+        QTest::keyClick(w->sjrdwEdit, Qt::Key_Return);
+        QCOMPARE(w->sjrdzlEdit->text(), QStringLiteral("科技路"));
+        typeText(w->sjrdzlEdit, QString());
+    } else {
+        typeText(w->sjrdwEdit, Recipient);
+        typeText(w->sjrxmEdit, QStringLiteral("王五"));
+        typeText(w->sjrdhEdit, QStringLiteral("0755-2"));
+        typeText(w->sjrdzqEdit, QStringLiteral("福田区"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::mouseClick(w->findChild<QToolBar *>()->widgetForAction(w->TBSave), Qt::LeftButton);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgSaveSucess, int(MsgInformation)));
+    QCOMPARE(rows(), 1);
+    const auto book = dm->ConnData->select(QStringLiteral("select PhoneNumber, Borough, Town, Road, Number, Other from Customer"));
+    QCOMPARE(book.size(), 1);
+    const QVariantList expected{lookedUp ? QStringLiteral("0755-1") : QStringLiteral("0755-2"),
+                                lookedUp ? QStringLiteral("南山区") : QStringLiteral("福田区"), QStringLiteral("粤海"), road,
+                                QStringLiteral("8号"), QStringLiteral("12楼")};
+    QCOMPARE(book.first(), expected);
 }
 
 void TestYztcEms::pieceCountCheckedOnTheField_data()
