@@ -20,7 +20,6 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
-#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QProcess>
 #include <QPushButton>
@@ -449,17 +448,8 @@ void TestYztcEms::pieceCountCheckedOnTheField()
     fillRecipient(w);
     QTest::mouseClick(w->CheckBox6, Qt::LeftButton, {}, QPoint(8, w->CheckBox6->height() / 2));
     QVERIFY(w->CheckBox6->isChecked() && w->jsEdit->isEnabled());
-    QTest::mouseClick(w->jsEdit, Qt::LeftButton);
+    typeText(w->jsEdit, typed);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->jsEdit));
-    for (const QChar c : typed) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w->jsEdit, c.toLatin1());
-        } else { // what the input method commits
-            QInputMethodEvent commit;
-            commit.setCommitString(c);
-            QApplication::sendEvent(w->jsEdit, &commit);
-        }
-    }
     QCOMPARE(w->jsEdit->text(), typed);
     QTest::keyClick(w->jsEdit, Qt::Key_Tab); // on to the next field, as a clerk does
     QVERIFY(QApplication::focusWidget() != w->jsEdit);
