@@ -20,6 +20,14 @@
 #include <QVBoxLayout>
 
 namespace {
+// A caption with an object name, so that the window translator reaches it.
+QLabel *caption(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
 const QString AdminName = QStringLiteral("admin");
 constexpr int AdministratorLevel = 3;
 
@@ -75,13 +83,13 @@ TChangePassFrm::TChangePassFrm(QWidget *parent) : QDialog(parent)
     NewPassAffirmEdit = new QLineEdit(this);
     for (QLineEdit *e : {OldPassEdit, NewPassEdit, NewPassAffirmEdit})
         e->setEchoMode(QLineEdit::Password);
-    grid->addWidget(new QLabel(QStringLiteral("当前用户："), this), 0, 0);
+    grid->addWidget(caption("Label1", QStringLiteral("当前用户："), this), 0, 0);
     grid->addWidget(UserEdit, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("原密码："), this), 1, 0);
+    grid->addWidget(caption("Label2", QStringLiteral("原密码："), this), 1, 0);
     grid->addWidget(OldPassEdit, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("新密码："), this), 2, 0);
+    grid->addWidget(caption("Label3", QStringLiteral("新密码："), this), 2, 0);
     grid->addWidget(NewPassEdit, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("新密码确认："), this), 3, 0);
+    grid->addWidget(caption("Label4", QStringLiteral("新密码确认："), this), 3, 0);
     grid->addWidget(NewPassAffirmEdit, 3, 1);
     auto *buttons = new QHBoxLayout;
     BTOk = new QPushButton(QStringLiteral("修改"), this);
@@ -178,13 +186,13 @@ TusercfgForm::TusercfgForm(QWidget *parent) : QDialog(parent)
     UserQX_CB->addItems({QStringLiteral("编辑浏览"), QStringLiteral("数据浏览"), QStringLiteral("无权限")});
     UserQX_CB->setCurrentIndex(-1);
     UserQX_CB->setEnabled(false);
-    info->addWidget(new QLabel(QStringLiteral("用户名："), infoBox), 0, 0);
+    info->addWidget(caption("Label1", QStringLiteral("用户名："), infoBox), 0, 0);
     info->addWidget(UserEdit, 0, 1);
-    info->addWidget(new QLabel(QStringLiteral("用户密码："), infoBox), 1, 0);
+    info->addWidget(caption("Label2", QStringLiteral("用户密码："), infoBox), 1, 0);
     info->addWidget(PassEdit, 1, 1);
-    info->addWidget(new QLabel(QStringLiteral("确认密码："), infoBox), 2, 0);
+    info->addWidget(caption("Label3", QStringLiteral("确认密码："), infoBox), 2, 0);
     info->addWidget(confirmPassEdit, 2, 1);
-    info->addWidget(new QLabel(QStringLiteral("用户权限："), infoBox), 3, 0);
+    info->addWidget(caption("Label4", QStringLiteral("用户权限："), infoBox), 3, 0);
     info->addWidget(UserQX_CB, 3, 1);
     right->addWidget(infoBox);
 
