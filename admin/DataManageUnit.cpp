@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,27 @@ bool syncPath(const QString &path, bool directory)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+// Whether the database file may be written, by its mode bits and the process's access: a file
+// without any write bit is read-only for everybody, also for the superuser, whom the access
+// check alone would let through.
+bool mayBeWritten(const QString &file, struct stat &status)
+{
+    const QByteArray path = QFile::encodeName(file);
+    return ::stat(path.constData(), &status) == 0 && (status.st_mode & 0222) != 0 && ::access(path.constData(), W_OK) == 0;
+}
+
+// The compacted copy takes the owner and mode of the file it replaces.
+bool takeOwnerAndMode(const QString &file, const struct stat &of)
+{
+    const QByteArray path = QFile::encodeName(file);
+    struct stat now {};
+    if (::stat(path.constData(), &now) != 0)
+        return false;
+    if ((now.st_uid != of.st_uid || now.st_gid != of.st_gid) && ::chown(path.constData(), of.st_uid, of.st_gid) != 0)
+        return false;
+    return ::chmod(path.constData(), of.st_mode & 07777) == 0;
 }
 
 // One private connection to a database file for the compaction, gone when this goes.
@@ -381,12 +403,19 @@ void TDataManageFrm::btnOK2Click()
     DbConnection *connection = m_dm->ConnData;
     const QString source = databaseFile();
     const QString target = compactTargetFor(source);
+    struct stat status {};
+    if (!mayBeWritten(source, status)) {
+        // A read-only database stays as it is, read-only.
+        infoBox(SCnZipError);
+        return;
+    }
     connection->close();
     bool ok = false;
     try {
         // A write-ahead log beside the file would be replayed onto the compacted copy.
         if (!QFileInfo::exists(source + QStringLiteral("-wal"))
-            && CompactDatabase(source, target, QLatin1String(TDataM::DatabasePassword), true)) {
+            && CompactDatabase(source, target, QLatin1String(TDataM::DatabasePassword), true)
+            && takeOwnerAndMode(target, status)) {
             // One rename puts the copy in place: the database is the old file or the new one,
             // never neither.
             ok = std::rename(QFile::encodeName(target).constData(), QFile::encodeName(source).constData()) == 0;

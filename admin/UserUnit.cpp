@@ -20,7 +20,45 @@
 #include <QVBoxLayout>
 
 namespace {
+// A caption with an object name, so that the window translator reaches it.
+QLabel *caption(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
 const QString AdminName = QStringLiteral("admin");
+constexpr int AdministratorLevel = 3;
+
+// The stored rights level of a user, -1 when there is no such user.
+int storedLevel(const QString &name)
+{
+    const QList<QVariantList> rows =
+        DataM->ConnData->select(QStringLiteral("select Status from users where UserName=:u"), {{QStringLiteral(":u"), name}});
+    return rows.isEmpty() ? -1 : rows.first().value(0).toInt();
+}
+
+int administratorCount()
+{
+    return DataM->ConnData->select(QStringLiteral("select count(*) from users where Status=:s"),
+                                   {{QStringLiteral(":s"), AdministratorLevel}})
+        .value(0)
+        .value(0)
+        .toInt();
+}
+
+// The stored name that the name would repeat: names are told apart without regard to letter
+// case or surrounding blanks, as a user reads them. Empty when the name is free.
+QString nameInUse(const QString &name)
+{
+    for (const QVariantList &row : DataM->ConnData->select(QStringLiteral("select UserName from users"))) {
+        const QString stored = row.value(0).toString();
+        if (stored.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return stored;
+    }
+    return {};
+}
 
 // Enter in an edit: the handler runs as a user action.
 void onEnter(QLineEdit *edit, QObject *context, std::function<void()> fn)
@@ -45,13 +83,13 @@ TChangePassFrm::TChangePassFrm(QWidget *parent) : QDialog(parent)
     NewPassAffirmEdit = new QLineEdit(this);
     for (QLineEdit *e : {OldPassEdit, NewPassEdit, NewPassAffirmEdit})
         e->setEchoMode(QLineEdit::Password);
-    grid->addWidget(new QLabel(QStringLiteral("当前用户："), this), 0, 0);
+    grid->addWidget(caption("Label1", QStringLiteral("当前用户："), this), 0, 0);
     grid->addWidget(UserEdit, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("原密码："), this), 1, 0);
+    grid->addWidget(caption("Label2", QStringLiteral("原密码："), this), 1, 0);
     grid->addWidget(OldPassEdit, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("新密码："), this), 2, 0);
+    grid->addWidget(caption("Label3", QStringLiteral("新密码："), this), 2, 0);
     grid->addWidget(NewPassEdit, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("新密码确认："), this), 3, 0);
+    grid->addWidget(caption("Label4", QStringLiteral("新密码确认："), this), 3, 0);
     grid->addWidget(NewPassAffirmEdit, 3, 1);
     auto *buttons = new QHBoxLayout;
     BTOk = new QPushButton(QStringLiteral("修改"), this);
@@ -148,13 +186,13 @@ TusercfgForm::TusercfgForm(QWidget *parent) : QDialog(parent)
     UserQX_CB->addItems({QStringLiteral("编辑浏览"), QStringLiteral("数据浏览"), QStringLiteral("无权限")});
     UserQX_CB->setCurrentIndex(-1);
     UserQX_CB->setEnabled(false);
-    info->addWidget(new QLabel(QStringLiteral("用户名："), infoBox), 0, 0);
+    info->addWidget(caption("Label1", QStringLiteral("用户名："), infoBox), 0, 0);
     info->addWidget(UserEdit, 0, 1);
-    info->addWidget(new QLabel(QStringLiteral("用户密码："), infoBox), 1, 0);
+    info->addWidget(caption("Label2", QStringLiteral("用户密码："), infoBox), 1, 0);
     info->addWidget(PassEdit, 1, 1);
-    info->addWidget(new QLabel(QStringLiteral("确认密码："), infoBox), 2, 0);
+    info->addWidget(caption("Label3", QStringLiteral("确认密码："), infoBox), 2, 0);
     info->addWidget(confirmPassEdit, 2, 1);
-    info->addWidget(new QLabel(QStringLiteral("用户权限："), infoBox), 3, 0);
+    info->addWidget(caption("Label4", QStringLiteral("用户权限："), infoBox), 3, 0);
     info->addWidget(UserQX_CB, 3, 1);
     right->addWidget(infoBox);
 
@@ -179,6 +217,11 @@ TusercfgForm::TusercfgForm(QWidget *parent) : QDialog(parent)
     ops->addWidget(DelBT, 1, 1);
     ops->addWidget(BitBtn1, 2, 0, 1, 2);
     right->addWidget(opsBox);
+    NoRightLabel = new QLabel(QString(SCnUserCfgNoRight).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), this);
+    NoRightLabel->setObjectName(QStringLiteral("NoRightLabel"));
+    NoRightLabel->setWordWrap(true);
+    NoRightLabel->setStyleSheet(QStringLiteral("color: #b00000"));
+    right->addWidget(NoRightLabel);
     layout->addLayout(right);
 
     connectAction(UserList, &QListWidget::itemSelectionChanged, this, [this] { UserListListBoxClick(); });
@@ -215,6 +258,23 @@ void TusercfgForm::clearEditors()
     PassEdit->clear();
     confirmPassEdit->clear();
     UserQX_CB->setCurrentIndex(-1);
+    UserQX_CB->setPlaceholderText(QString());
+}
+
+bool TusercfgForm::mayManageUsers()
+{
+    // The level read at the log-in, and the row as it is now: rights taken away since then
+    // count at once.
+    return UserStatus == AdministratorLevel && storedLevel(CurrentUser) == AdministratorLevel;
+}
+
+void TusercfgForm::requireManager()
+{
+    if (mayManageUsers())
+        return;
+    MsgBox(SCnUserCfgNoRight, MsgInformation);
+    reset();
+    Abort();
 }
 
 void TusercfgForm::reset()
@@ -240,12 +300,18 @@ void TusercfgForm::reset()
     users->close();
     QSignalBlocker quiet(UserList);
     UserList->addItems(names);
+    const bool manager = mayManageUsers();
+    NoRightLabel->setVisible(!manager);
+    if (!manager) {
+        AddBT->setEnabled(false);
+        UserQX_CB->setEnabled(false);
+    }
 }
 
 void TusercfgForm::UserListListBoxClick()
 {
     const QString name = selectedName();
-    if (UserList->selectedItems().isEmpty())
+    if (UserList->selectedItems().isEmpty() || !mayManageUsers())
         return;
     EditBT->setEnabled(true);
     const bool admin = name == AdminName;
@@ -255,6 +321,7 @@ void TusercfgForm::UserListListBoxClick()
 
 void TusercfgForm::AddBTClick()
 {
+    requireManager();
     UserList->clearSelection();
     UserEdit->setEnabled(true);
     PassEdit->setEnabled(true);
@@ -270,6 +337,7 @@ void TusercfgForm::EditBTClick()
 {
     if (UserList->selectedItems().isEmpty())
         return;
+    requireManager();
     const QString name = selectedName();
     UserEdit->setEnabled(false);
     PassEdit->setEnabled(true);
@@ -279,17 +347,42 @@ void TusercfgForm::EditBTClick()
     PassEdit->clear();
     confirmPassEdit->clear();
     UserQX_CB->setCurrentIndex(-1);
+    // Level 3 is not offered here: an administrator left without a choice stays one.
+    if (storedLevel(name) == AdministratorLevel)
+        UserQX_CB->setPlaceholderText(SCnUserCfgKeepAdmin);
     PassEdit->setFocus();
     SaveBT->setEnabled(true);
 }
 
 void TusercfgForm::SaveBTClick()
 {
+    requireManager();
     const bool change = EditBT->isEnabled();
+    if (!change) {
+        if (UserEdit->text().trimmed().isEmpty()) {
+            MsgBox(SCnUserCfgNameEmpty, MsgInformation);
+            UserEdit->setFocus();
+            Abort();
+        }
+        // Checked before the statement so that the message says why and the edits stay.
+        if (const QString taken = nameInUse(UserEdit->text()); !taken.isEmpty()) {
+            MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + fillMessage(SCnUserCfgNameExists, taken), MsgError);
+            UserEdit->setFocus();
+            Abort();
+        }
+    }
     // The administrator's rights are never changed here, whichever way his name reached the
     // user-name edit (another user picked in the list after 修改用户 leaves it there).
     const bool adminChange = change && (selectedName() == AdminName || UserEdit->text() == AdminName);
-    if (!adminChange && UserQX_CB->currentIndex() < 0) {
+    // An administrator changed without a rights choice keeps his level.
+    const bool administrator = change && storedLevel(UserEdit->text()) == AdministratorLevel;
+    const bool keepRights = adminChange || (administrator && UserQX_CB->currentIndex() < 0);
+    if (administrator && !keepRights && administratorCount() <= 1) {
+        MsgBox(SCnUserCfgLastAdmin, MsgInformation);
+        UserQX_CB->setFocus();
+        Abort();
+    }
+    if (!keepRights && UserQX_CB->currentIndex() < 0) {
         MsgBox(SCnUserCfgSetPopedom, MsgInformation);
         Abort();
     }
@@ -308,16 +401,16 @@ void TusercfgForm::SaveBTClick()
         command.parameters.insert(QStringLiteral(":p"), hashPassword(PassEdit->text()));
         command.parameters.insert(QStringLiteral(":u"), UserEdit->text());
         if (change) {
-            command.commandText = adminChange
+            command.commandText = keepRights
                 ? QStringLiteral("update users set [PassWord]=:p where UserName=:u")
                 : QStringLiteral("update users set [PassWord]=:p,Status=:s where UserName=:u");
-            if (!adminChange)
+            if (!keepRights)
                 command.parameters.insert(QStringLiteral(":s"), UserQX_CB->currentIndex());
             success = SCnUserCfgModifySucess;
         } else {
             // A second user of the same name could never log in as himself: refused.
             command.commandText = QStringLiteral("insert into users (UserName,[PassWord],Status) select :u,:p,:s "
-                                                 "where not exists (select 1 from users where UserName=:u2)");
+                                                 "where not exists (select 1 from users where lower(UserName)=lower(:u2))");
             command.parameters.insert(QStringLiteral(":s"), UserQX_CB->currentIndex());
             command.parameters.insert(QStringLiteral(":u2"), UserEdit->text());
             success = SCnUserCfgAddSucess;
@@ -342,7 +435,12 @@ void TusercfgForm::SaveBTClick()
 
 void TusercfgForm::DelBTClick()
 {
+    requireManager();
     const QString name = selectedName();
+    if (!name.isEmpty() && storedLevel(name) == AdministratorLevel && administratorCount() <= 1) {
+        MsgBox(SCnUserCfgLastAdmin, MsgInformation);
+        Abort();
+    }
     try {
         if (UserList->selectedItems().isEmpty() || name == AdminName)
             throw std::runtime_error("no user to delete");

@@ -1,11 +1,14 @@
 // The log-in users: the dialog in which the logged-in user changes his own password
 // (修改密码) and the user window (用户设置) that lists, adds, changes and deletes users.
-// Passwords are stored only as salted hashes.
+// Passwords are stored only as salted hashes. Only an administrator (level 3) changes users or
+// rights; anybody else sees the list and why he can change nothing. At least one administrator
+// always stays.
 #pragma once
 
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -53,8 +56,13 @@ public:
     QPushButton *SaveBT;
     QPushButton *DelBT;
     QPushButton *BitBtn1;
+    QLabel *NoRightLabel; // why a user below level 3 can change nothing here
+
+    // Whether the logged-in user may change users: level 3 at the log-in and still now.
+    static bool mayManageUsers();
 
 private:
     QString selectedName() const;
     void clearEditors();
+    void requireManager();
 };

@@ -506,10 +506,7 @@ QVariantMap TBankHPInputFrm::insertParameters() const
 void TBankHPInputFrm::SaveInfo()
 {
     // The company's remitting place, as typed, goes with the draft or not at all.
-    DataM->ConnData->execute(QStringLiteral("update Company set Province=:a, City=:b where TaxNo=:c"),
-                             {{QStringLiteral("a"), HCSEdit->text()},
-                              {QStringLiteral("b"), HCSXEdit->text()},
-                              {QStringLiteral("c"), CurrentTaxNo}});
+    updateCompanyRow({{QStringLiteral("Province"), HCSEdit->text()}, {QStringLiteral("City"), HCSXEdit->text()}});
     m_payee->applyWriteBack(m_plan);
 }
 
@@ -519,9 +516,7 @@ void TBankHPInputFrm::saveCommitted()
     // it shows what the save wrote.
     CurrentProvince = HCSEdit->text();
     CurrentCity = HCSXEdit->text();
-    DataSet *company = DataM->CompanyTable;
-    if (company->isActive() && company->state() == DataSet::Browse)
-        company->refresh();
+    showCompanyRowAgain();
 }
 
 void TBankHPInputFrm::confirmPrint()

@@ -241,6 +241,19 @@ void Counterparty::setSeveralBanksWidgets(const QList<QWidget *> &widgets)
 void Counterparty::bindField(const QString &customerField, QWidget *widget)
 {
     m_fields.insert(customerField, widget);
+    QLineEdit *edit = qobject_cast<QLineEdit *>(widget);
+    if (auto *box = qobject_cast<QComboBox *>(widget))
+        edit = box->lineEdit();
+    if (edit)
+        connect(edit, &QLineEdit::textEdited, this, [this, customerField](const QString &text) { m_typed.insert(customerField, text); });
+}
+
+bool Counterparty::clearedByUser(const QString &field) const
+{
+    // Empty now, and empty as the user's own last edit left it: not emptied by a look-up, 新增
+    // or a field never filled in.
+    const auto typed = m_typed.constFind(field);
+    return typed != m_typed.constEnd() && typed->isEmpty() && fieldText(field).isEmpty();
 }
 
 void Counterparty::setAmountEdit(QWidget *widget)
@@ -261,6 +274,7 @@ void Counterparty::setActive(bool on)
 
 void Counterparty::clear()
 {
+    m_typed.clear();
     m_takenCode.clear();
     m_found = false;
     m_banks.clear();
@@ -333,6 +347,7 @@ void Counterparty::take(const QHash<QString, QVariant> &customer, bool fromPicke
     const QString code = customer.value(CodeField).toString();
     const QString name = customer.value(NameField).toString();
     m_takenCode = code;
+    m_typed.clear(); // the fields show the customer now
     if (row().bank) {
         CurrentCustomerCode = code;
         // The code first: the change handling finds the customer by code and name.
@@ -341,6 +356,10 @@ void Counterparty::take(const QHash<QString, QVariant> &customer, bool fromPicke
         else
             m_edit->setText(name);
         m_found = true;
+        // Whichever way the customer came, the stub payee is his short name at once: after the
+        // picker the focus may come back to the window without leaving the payee field.
+        if (row().stubFromShortName)
+            setStub(customer.value(ShortNameField).toString(), name);
         if (m_amountEdit && (!fromPicker || row().pickerMovesFocus))
             m_amountEdit->setFocus();
     } else {
@@ -509,16 +528,22 @@ void Counterparty::leaveLookup()
         setFieldText(ShortNameField, QString());
         return;
     }
+    QString shortName = fieldText(ShortNameField);
     if (!m_takenCode.isEmpty()) {
         const QList<CustomerRow> hits = selectCustomers(QStringLiteral("CompanyCode = :c and CompanyName = :n"),
                                                         {{QStringLiteral(":c"), m_takenCode}, {QStringLiteral(":n"), payee}},
                                                         CodeOrder);
         if (!hits.isEmpty())
-            setFieldText(ShortNameField, hits.first().value(ShortNameField).toString().left(stubWidth()));
+            shortName = hits.first().value(ShortNameField).toString();
     }
+    setStub(shortName, payee);
+}
+
+void Counterparty::setStub(const QString &shortName, const QString &payee)
+{
     // A long name is cut to what the stub holds; the user sees it there and can change it.
-    if (fieldText(ShortNameField).isEmpty())
-        setFieldText(ShortNameField, payee.left(stubWidth()));
+    const int width = stubWidth();
+    setFieldText(ShortNameField, shortName.isEmpty() ? payee.left(width) : shortName.left(width));
 }
 
 WriteBackPlan Counterparty::prepareWriteBack()
@@ -560,6 +585,10 @@ WriteBackPlan Counterparty::prepareWriteBack()
         plan.rowId = c.value(QStringLiteral("rowid")).toLongLong();
         plan.customerCode = c.value(CodeField).toString();
         plan.values = collect(row().foundFields);
+        // An empty field keeps the stored value, unless the user emptied it himself.
+        plan.values.removeIf([this](const QPair<QString, QVariant> &v) {
+            return v.second.toString().isEmpty() && !clearedByUser(v.first);
+        });
         plan.appendAccount = row().appendAccount;
         if (plan.appendAccount) {
             plan.bank = fieldText(BankField);

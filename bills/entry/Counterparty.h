@@ -86,6 +86,8 @@ public:
     // A window field that shows a customer field: filled when a customer is taken (waybills:
     // the recipient's fields; draft: "Province", "City" on change) and read by the write-back.
     // Cheque: "ShortName" is the stub payee. Accepts QLineEdit and editable QComboBox.
+    // The write-back of a customer found in the book never empties a stored value with an empty
+    // field, unless the user emptied that field himself.
     void bindField(const QString &customerField, QWidget *widget);
     // Where the focus goes after a customer is taken (bank windows: the amount edit) and after
     // Yes to the not-found question (cheque: the amount edit; deposit slip and draft: the bank
@@ -144,6 +146,8 @@ private:
     QString fieldText(const QString &field) const;
     void setFieldText(const QString &field, const QString &text);
     void updateSeveralBanksWidgets();
+    void setStub(const QString &shortName, const QString &payee);
+    bool clearedByUser(const QString &field) const;
 
     CounterpartyWindow m_window;
     QPointer<QLineEdit> m_edit;
@@ -155,6 +159,7 @@ private:
     QPointer<QComboBox> m_accountList;
     QList<QPointer<QWidget>> m_severalBanksWidgets;
     QHash<QString, QPointer<QWidget>> m_fields;
+    QHash<QString, QString> m_typed; // field -> its text after the user's last edit of it
     QPointer<QWidget> m_amountEdit;
     QPointer<QWidget> m_notFoundFocus;
     bool m_active = true;

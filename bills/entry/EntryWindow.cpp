@@ -220,6 +220,9 @@ bool EntryWindow::saveSequence()
     } catch (const DbError &e) {
         MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + DbError::typeName() + e.message(), MsgError);
         return false;
+    } catch (const SaveRefusal &e) {
+        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + e.message(), MsgError);
+        return false;
     } catch (const SilentAbort &) {
         throw;
     } catch (const std::exception &e) {
@@ -744,6 +747,31 @@ void AmountEdit::keyReleaseEvent(QKeyEvent *event)
 
 // ---------------------------------------------------------------------------------------------
 // Lists
+
+void updateCompanyRow(const QList<QPair<QString, QVariant>> &values)
+{
+    QStringList sets;
+    QVariantMap params{{QStringLiteral(":t"), CurrentTaxNo}};
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString mark = QStringLiteral(":v%1").arg(i);
+        sets << quoteName(values[i].first) + QStringLiteral("=") + mark;
+        params.insert(mark, values[i].second);
+    }
+    if (DataM->ConnData->execute(QStringLiteral("update Company set ") + sets.join(u',') + QStringLiteral(" where TaxNo=:t"),
+                                 params)
+        < 1)
+        throw SaveRefusal(fillMessage(SCnMsgCompanyGone, {CurrentCompanyName, CurrentTaxNo}));
+}
+
+void showCompanyRowAgain()
+{
+    DataSet *company = DataM->CompanyTable;
+    if (!company->isActive() || company->state() != DataSet::Browse)
+        return;
+    company->refresh();
+    if (company->text(QStringLiteral("TaxNo")) != CurrentTaxNo)
+        company->locate(QStringLiteral("TaxNo"), {CurrentTaxNo});
+}
 
 void fillOwnBanks(QComboBox *banks, const QString &bankCode)
 {

@@ -15,6 +15,7 @@
 #include <QValidator>
 #include <QVariantMap>
 #include <QWidget>
+#include <exception>
 #include <functional>
 
 class QAction;
@@ -279,6 +280,28 @@ private:
     bool m_showingFigures = false; // the text is the typed figures, not the capitals
     bool m_caretToEnd = false;     // the mouse press that brought the focus is still to come
 };
+
+// A save that cannot be made for a reason the user can act on: the save shows "保存失败！" and
+// this text (already in the user's language) and stores nothing.
+class SaveRefusal : public std::exception
+{
+public:
+    explicit SaveRefusal(QString message) : m_message(std::move(message)) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return "save refused"; }
+
+private:
+    QString m_message;
+};
+
+// Inside a save's transaction: writes fields of the logged-in company's row. A row gone from
+// under the log-in refuses the save (SaveRefusal), so that no bill looks saved with its
+// company write-back dropped.
+void updateCompanyRow(const QList<QPair<QString, QVariant>> &values);
+// After a save that wrote the company row: DataM->CompanyTable shows what was written and stays
+// on the logged-in company's row (a refresh alone keeps the row number, not the company), so
+// that the own banks, a detail of that row, stay the company's.
+void showCompanyRowAgain();
 
 // The own banks of the logged-in company (DataM->Bank), distinct names in table order, only
 // those of bankCode when it is not empty. With exactly one name it is selected.

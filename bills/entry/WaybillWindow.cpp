@@ -243,23 +243,15 @@ void WaybillWindow::prepareSave()
 void WaybillWindow::SaveInfo()
 {
     // The sender as typed, so that the next waybill starts from it; unit and name stay.
-    QStringList sets;
-    QVariantMap params{{QStringLiteral(":t"), CurrentTaxNo}};
-    for (qsizetype i = 0; i < m_senderFields.size(); ++i) {
-        const QString mark = QStringLiteral(":v%1").arg(i);
-        sets << quoteName(m_senderFields[i].companyField) + QStringLiteral("=") + mark;
-        params.insert(mark, m_senderFields[i].edit->text());
-    }
-    // A company gone from under the log-in must not make a waybill look saved with its sender
-    // silently dropped.
-    if (DataM->ConnData->execute(QStringLiteral("update Company set ") + sets.join(u',')
-                                     + QStringLiteral(" where TaxNo=:t"),
-                                 params)
-        < 1)
-        throw DbError(QStringLiteral("The company '%1' is no longer in the database.").arg(CurrentTaxNo));
+    QList<QPair<QString, QVariant>> values;
+    for (const SenderField &f : std::as_const(m_senderFields))
+        values.append({f.companyField, f.edit->text()});
+    updateCompanyRow(values);
     m_recipient->applyWriteBack(m_plan);
-    // Windows showing the company row see what was just written; last, once nothing can fail.
-    DataSet *company = DataM->CompanyTable;
-    if (company->isActive() && company->state() == DataSet::Browse)
-        company->refresh();
+}
+
+void WaybillWindow::saveCommitted()
+{
+    // Windows showing the company row see what was just written.
+    showCompanyRowAgain();
 }

@@ -101,6 +101,7 @@ protected:
     void prepareSave() override;
     // Inside the save's transaction: the company row first, then the customer book.
     void SaveInfo() override;
+    void saveCommitted() override;
 
 private:
     struct SenderField

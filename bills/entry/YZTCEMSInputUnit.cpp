@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString Table = QStringLiteral("EMS_YZTC");
@@ -189,7 +191,7 @@ void TYZTCEMSInputFrm::buildServices()
     grid->setColumnStretch(5, 1);
     belowColumns->addWidget(ServicesBox);
 
-    // The piece count takes any key (a count that is no whole number fails the save); the two
+    // The piece count takes any key (the checks refuse a count that is no whole number); the two
     // amounts take digits only.
     bindOptionEdit(CheckBox6, jsEdit);
     bindOptionEdit(CheckBox7, dsjeEdit);
@@ -247,13 +249,15 @@ QList<EntryWindow::ColumnText> TYZTCEMSInputFrm::columnTexts() const
 
 void TYZTCEMSInputFrm::checkValueRanges()
 {
-    // A whole number beyond the column's range would be refused by the database; a text that is
-    // no whole number fails the save, as the user was told it would.
+    // Several pieces are at least one; the column holds a small integer. A count with anything
+    // but digits is refused here, before the save, with the field to mend.
     if (!CheckBox6->isChecked())
         return;
-    bool ok = false;
-    const qlonglong count = jsEdit->text().trimmed().toLongLong(&ok);
-    if (ok && (count < 0 || count > MaxPieceCount))
+    const QString text = jsEdit->text().trimmed();
+    bool digits = !text.isEmpty()
+                  && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qlonglong count = digits ? text.toLongLong(&digits) : 0;
+    if (count < 1 || count > MaxPieceCount)
         failCheck(SCnEMSMsgYPDJCountRange, jsEdit);
 }
 

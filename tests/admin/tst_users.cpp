@@ -2,12 +2,14 @@
 // statements) and the change-password dialog.
 #include "admin/UserUnit.h"
 #include "data/DataMUnit.h"
+#include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/Passwords.h"
 #include "data/UserAction.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,11 +41,19 @@ private slots:
     void changePasswordRefused_data();
     void changePasswordRefused();
     void changePasswordOfDeletedUser();
+    void belowAdministratorChangesNothing_data();
+    void belowAdministratorChangesNothing();
+    void lastAdministratorStays();
+    void newUserNamesTyped_data();
+    void newUserNamesTyped();
 
 private:
     QList<UserRow> rowsOf(const QString &name) const;
     void select(TusercfgForm &form, const QString &name);
     void addUser(TusercfgForm &form, const QString &name, const QString &password, int rights);
+    void clickUser(TusercfgForm &form, const QString &name);
+    void insertUser(const QString &name, const QString &password, int level);
+    QList<QVariantList> allUsers() const;
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<TDataM> dm;
@@ -57,6 +67,7 @@ void TestUsers::init()
     DataM = dm.get();
     QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
     CurrentUser = QStringLiteral("admin");
+    UserStatus = 3;
     CurrentPassword = rowsOf(QStringLiteral("admin")).value(0).password;
 }
 
@@ -122,7 +133,9 @@ void TestUsers::addRefused_data()
     QTest::addColumn<int>("kind");
     QTest::newRow("no rights") << "u1" << "a" << "a" << -1 << SCnUserCfgSetPopedom << int(MsgInformation);
     QTest::newRow("passwords differ") << "u1" << "a" << "b" << 0 << SCnMsgPassNotSame << int(MsgInformation);
-    QTest::newRow("duplicate name") << "admin" << "a" << "a" << 0 << SCnMsgSaveError << int(MsgError);
+    QTest::newRow("duplicate name") << "admin" << "a" << "a" << 0
+                                    << SCnMsgSaveError + QStringLiteral("\r\n") + fillMessage(SCnUserCfgNameExists, "admin")
+                                    << int(MsgError);
     QTest::newRow("name too long") << QString(51, u'x') << "a" << "a" << 0 << SCnMsgSaveError << int(MsgError);
 }
 
@@ -298,6 +311,189 @@ void TestUsers::changePasswordOfDeletedUser()
     QVERIFY(!runUserAction([&] { dialog.BTOkClick(); }));
     QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgSaveError, int(MsgError)));
     QCOMPARE(CurrentPassword, QStringLiteral("pw"));
+}
+
+// --- Rights, driven through the window as a user drives it -----------------------------------
+
+void TestUsers::insertUser(const QString &name, const QString &password, int level)
+{
+    dm->ConnData->execute(QStringLiteral("insert into users (UserName, PassWord, Status) values (:n, :p, :s)"),
+                          {{QStringLiteral(":n"), name}, {QStringLiteral(":p"), hashPassword(password)}, {QStringLiteral(":s"), level}});
+}
+
+QList<QVariantList> TestUsers::allUsers() const
+{
+    return dm->ConnData->select(QStringLiteral("select UserName, PassWord, Status from users order by rowid"));
+}
+
+void TestUsers::clickUser(TusercfgForm &form, const QString &name)
+{
+    const auto items = form.UserList->findItems(name, Qt::MatchExactly);
+    QVERIFY(!items.isEmpty());
+    QTest::mouseClick(form.UserList->viewport(), Qt::LeftButton, {}, form.UserList->visualItemRect(items.first()).center());
+}
+
+void TestUsers::belowAdministratorChangesNothing_data()
+{
+    QTest::addColumn<int>("loggedInAs"); // the level read at the log-in
+    QTest::addColumn<int>("stored");     // the user's level now
+    QTest::newRow("browse only") << 1 << 1;
+    QTest::newRow("edit and browse") << 0 << 0;
+    QTest::newRow("administrator lowered since the log-in") << 3 << 0;
+}
+
+void TestUsers::belowAdministratorChangesNothing()
+{
+    QFETCH(int, loggedInAs);
+    QFETCH(int, stored);
+    insertUser(QStringLiteral("clerk"), QStringLiteral("c"), stored);
+    insertUser(QStringLiteral("boss"), QStringLiteral("b"), 3);
+    CurrentUser = QStringLiteral("clerk");
+    CurrentPassword = rowsOf(QStringLiteral("clerk")).value(0).password;
+    UserStatus = loggedInAs;
+    const QList<QVariantList> before = allUsers();
+
+    TusercfgForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // He sees the users and why he can change nothing.
+    QCOMPARE(form.UserList->count(), 3);
+    const auto *why = form.findChild<QLabel *>(QStringLiteral("NoRightLabel"));
+    QVERIFY(why && why->isVisible());
+    QVERIFY(why->text().startsWith(QStringLiteral("只有管理员可以新增、修改或删除用户。")));
+    QVERIFY(!form.AddBT->isEnabled());
+
+    // The administrator's password, his own rights, another administrator's deletion, a new user.
+    clickUser(form, QStringLiteral("admin"));
+    QVERIFY(!form.EditBT->isEnabled() && !form.DelBT->isEnabled());
+    QTest::mouseClick(form.EditBT, Qt::LeftButton);
+    typeText(form.PassEdit, QStringLiteral("x"));
+    typeText(form.confirmPassEdit, QStringLiteral("x"));
+    QTest::keyClick(form.confirmPassEdit, Qt::Key_Return);
+    clickUser(form, QStringLiteral("clerk"));
+    QTest::mouseClick(form.EditBT, Qt::LeftButton);
+    QTest::keyClick(form.UserQX_CB, Qt::Key_Home);
+    QTest::mouseClick(form.SaveBT, Qt::LeftButton);
+    clickUser(form, QStringLiteral("boss"));
+    QTest::mouseClick(form.DelBT, Qt::LeftButton);
+    QTest::mouseClick(form.AddBT, Qt::LeftButton);
+    typeText(form.UserEdit, QStringLiteral("intruder"));
+    QTest::keyClick(form.UserEdit, Qt::Key_Return);
+    QVERIFY(!form.SaveBT->isEnabled() && !form.UserEdit->isEnabled() && !form.PassEdit->isEnabled());
+
+    QCOMPARE(allUsers(), before);
+    // Clicked from code all the same, each handler refuses and says why.
+    for (auto handler : {&TusercfgForm::AddBTClick, &TusercfgForm::SaveBTClick, &TusercfgForm::DelBTClick}) {
+        env->messages->shown.clear();
+        QVERIFY(!runUserAction([&] { (form.*handler)(); }));
+        QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{SCnUserCfgNoRight, MsgInformation}}));
+    }
+    QCOMPARE(allUsers(), before);
+}
+
+void TestUsers::lastAdministratorStays()
+{
+    // A database whose only administrator is not "admin".
+    dm->ConnData->execute(QStringLiteral("update users set Status=0 where UserName='admin'"));
+    insertUser(QStringLiteral("boss"), QStringLiteral("b"), 3);
+    CurrentUser = QStringLiteral("boss");
+    UserStatus = 3;
+    TusercfgForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(form.findChild<QLabel *>(QStringLiteral("NoRightLabel"))->isHidden());
+
+    // A new password without a rights choice: he stays an administrator.
+    clickUser(form, QStringLiteral("boss"));
+    QTest::mouseClick(form.EditBT, Qt::LeftButton);
+    QCOMPARE(form.UserQX_CB->placeholderText(), SCnUserCfgKeepAdmin);
+    typeText(form.PassEdit, QStringLiteral("new"));
+    QTest::keyClick(form.PassEdit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.confirmPassEdit));
+    typeText(form.confirmPassEdit, QStringLiteral("new"));
+    QTest::keyClick(form.confirmPassEdit, Qt::Key_Return);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnUserCfgModifySucess, int(MsgInformation)));
+    QCOMPARE(rowsOf(QStringLiteral("boss")).value(0).status, 3);
+    QVERIFY(verifyPassword(rowsOf(QStringLiteral("boss")).value(0).password, QStringLiteral("new")));
+
+    // Lowered or deleted, the last administrator is refused.
+    const QList<QVariantList> before = allUsers();
+    clickUser(form, QStringLiteral("boss"));
+    QTest::mouseClick(form.EditBT, Qt::LeftButton);
+    typeText(form.PassEdit, QStringLiteral("p"));
+    typeText(form.confirmPassEdit, QStringLiteral("p"));
+    QTest::keyClick(form.confirmPassEdit, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.UserQX_CB));
+    QTest::keyClick(form.UserQX_CB, Qt::Key_End); // 无权限
+    QCOMPARE(form.UserQX_CB->currentIndex(), 2);
+    QTest::mouseClick(form.SaveBT, Qt::LeftButton);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnUserCfgLastAdmin, int(MsgInformation)));
+    clickUser(form, QStringLiteral("boss"));
+    QTest::mouseClick(form.DelBT, Qt::LeftButton);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnUserCfgLastAdmin, int(MsgInformation)));
+    QCOMPARE(allUsers(), before);
+
+    // With a second administrator, one of them may be lowered, then deleted.
+    insertUser(QStringLiteral("boss2"), QStringLiteral("b2"), 3);
+    form.reset();
+    clickUser(form, QStringLiteral("boss2"));
+    QTest::mouseClick(form.EditBT, Qt::LeftButton);
+    typeText(form.PassEdit, QStringLiteral("q"));
+    typeText(form.confirmPassEdit, QStringLiteral("q"));
+    QTest::keyClick(form.confirmPassEdit, Qt::Key_Tab);
+    QTest::keyClick(form.UserQX_CB, Qt::Key_Home); // 编辑浏览
+    QTest::mouseClick(form.SaveBT, Qt::LeftButton);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnUserCfgModifySucess, int(MsgInformation)));
+    QCOMPARE(rowsOf(QStringLiteral("boss2")).value(0).status, 0);
+    dm->ConnData->execute(QStringLiteral("update users set Status=3 where UserName='boss2'"));
+    form.reset();
+    clickUser(form, QStringLiteral("boss"));
+    QTest::mouseClick(form.DelBT, Qt::LeftButton);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnUserCfgDelSucess, int(MsgInformation)));
+    QVERIFY(rowsOf(QStringLiteral("boss")).isEmpty());
+}
+
+void TestUsers::newUserNamesTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message"); // empty: stored
+    const QString taken = SCnMsgSaveError + QStringLiteral("\r\n") + fillMessage(SCnUserCfgNameExists, QStringLiteral("admin"));
+    QTest::newRow("no name") << "" << SCnUserCfgNameEmpty;
+    QTest::newRow("blanks") << "   " << SCnUserCfgNameEmpty;
+    QTest::newRow("admin in capitals") << "ADMIN" << taken;
+    QTest::newRow("admin with a capital and a blank") << " Admin" << taken;
+    QTest::newRow("a new name") << "Clerk" << "";
+}
+
+void TestUsers::newUserNamesTyped()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    const QList<QVariantList> before = allUsers();
+    TusercfgForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(form.AddBT, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.UserEdit));
+    typeText(form.UserEdit, name);
+    typeText(form.PassEdit, QStringLiteral("pw"));
+    typeText(form.confirmPassEdit, QStringLiteral("pw"));
+    QTest::keyClick(form.confirmPassEdit, Qt::Key_Tab);
+    QTest::keyClick(form.UserQX_CB, Qt::Key_Home); // 编辑浏览
+    QCOMPARE(form.UserQX_CB->currentIndex(), 0);
+    QTest::mouseClick(form.confirmPassEdit, Qt::LeftButton);
+    QTest::keyClick(form.confirmPassEdit, Qt::Key_Return);
+    if (message.isEmpty()) {
+        QCOMPARE(env->messages->shown.last(), qMakePair(SCnUserCfgAddSucess, int(MsgInformation)));
+        QCOMPARE(rowsOf(name).value(0).status, 0);
+        return;
+    }
+    QCOMPARE(env->messages->shown.size(), 1);
+    QCOMPARE(env->messages->shown.last().first, message);
+    QCOMPARE(allUsers(), before);
+    // The typed name stays to be mended.
+    QCOMPARE(form.UserEdit->text(), name);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.UserEdit));
 }
 
 QTEST_MAIN(TestUsers)

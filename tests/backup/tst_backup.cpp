@@ -27,6 +27,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Snapshot = QMap<QString, QList<QVariantList>>;
 
 namespace {
@@ -120,6 +123,8 @@ private slots:
 
     void compactionKeepsEveryRow();
     void failedCompactionKeepsTheDatabase();
+    void compactionKeepsModeAndOwner_data();
+    void compactionKeepsModeAndOwner();
 
     void volumesSplitAndJoin();
     void missingVolumeFailsTheRestore();
@@ -621,6 +626,65 @@ void TestBackup::failedCompactionKeepsTheDatabase()
     QVERIFY(c.isConnected());
     QCOMPARE(snapshot(c, SavedTables, true), before);
     QVERIFY(QFileInfo(folder->file("pj.mdb")).isFile());
+}
+
+void TestBackup::compactionKeepsModeAndOwner_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("compacted");
+    QTest::newRow("read-only for everybody") << 0444 << false;
+    QTest::newRow("owner may only read") << 0400 << false;
+    QTest::newRow("owner and group write") << 0660 << true;
+    QTest::newRow("owner writes, others read") << 0604 << true;
+}
+
+void TestBackup::compactionKeepsModeAndOwner()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, compacted);
+    DbConnection &c = *dm->ConnData;
+    {
+        Transaction t(c);
+        for (int i = 0; i < 500; ++i)
+            c.execute("insert into bank_jzd (TaxNo, RemitterName) values ('1', :n)", {{"n", QString(50, u'a')}});
+        t.commit();
+    }
+    c.execute("delete from bank_jzd");
+    const Snapshot before = snapshot(c, SavedTables, true);
+    const QString file = folder->file("pj.mdb");
+    const QByteArray path = QFile::encodeName(file);
+    // Owned by somebody else where the process may give a file away (tests run as root).
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QCOMPARE(::chown(path.constData(), 1234, 2345), 0);
+    QCOMPARE(::chmod(path.constData(), mode), 0);
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    in.close();
+
+    TDataManageFrm w(nullptr, dm.get());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    QTest::mouseClick(w.btnOK2, Qt::LeftButton);
+    QCOMPARE(shownTexts(*env->messages), QStringList{compacted ? SCnZipSucess : SCnZipError});
+
+    struct stat after {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & 07777), mode);
+    if (root) {
+        QCOMPARE(int(after.st_uid), 1234);
+        QCOMPARE(int(after.st_gid), 2345);
+    }
+    QVERIFY(!QFileInfo::exists(folder->file("newpj.mdb")));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    if (compacted)
+        QVERIFY(in.size() < bytes.size());
+    else
+        QCOMPARE(in.readAll(), bytes); // left exactly as it was
+    QVERIFY(c.isConnected());
+    QCOMPARE(snapshot(c, SavedTables, true), before);
 }
 
 void TestBackup::volumesSplitAndJoin()

@@ -4,6 +4,7 @@
 // variables and option views that reach the engine; a print to the PDF queue.
 #include "bills/entry/BankCheckInputUnit.h"
 #include "bills/entry/CurrencyEditUnit.h"
+#include "bills/entry/CustomerUnit.h"
 #include "bills/entry/InputQYBMUnit.h"
 #include "bills/print/PrintUnit.h"
 #include "data/Capitals.h"
@@ -29,7 +30,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace BillTestKit;
@@ -66,6 +69,8 @@ private slots:
     void newPayeePromptExistingCodeThenGiveUp();
     void emptyPayeeSkipsTheWriteBack();
     void payeeWithTwoBankLines();
+    void pickedPayeeFillsTheStub_data();
+    void pickedPayeeFillsTheStub();
     void printSetsVariablesAndOptionViews_data();
     void printSetsVariablesAndOptionViews();
     void printWithoutMoneyViewInMultiCurrencyTemplate();
@@ -544,6 +549,55 @@ void TestCheque::payeeWithTwoBankLines()
     // Without a short name the stub takes the name, cut to the stub's 20 characters.
     QCOMPARE(w->cgskr->text(), w->skrEdit->text().left(20));
     QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->CNMoneyEdit));
+}
+
+void TestCheque::pickedPayeeFillsTheStub_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: the picker button
+    QTest::newRow("picker button") << QString();
+    QTest::newRow("Enter on part of the name") << QStringLiteral("某某");
+}
+
+void TestCheque::pickedPayeeFillsTheStub()
+{
+    QFETCH(QString, typed);
+    addCustomer(QStringLiteral("C01"), QStringLiteral("深圳市某某科技有限公司"), QStringLiteral("某某科技"),
+                QStringLiteral("招商银行"), QStringLiteral("755900001"));
+    addCustomer(QStringLiteral("C02"), QStringLiteral("深圳市某某贸易有限公司"), QStringLiteral("某某贸易"), QString(), QString());
+    auto *w = open();
+    int pickerRows = -1;
+    ModalAnswers<TCustomerForm> picker({[&](TCustomerForm *d) {
+        pickerRows = d->visibleRowCount();
+        d->selectVisibleRow(0); // C01
+        QTest::mouseClick(d->BTOk, Qt::LeftButton);
+    }});
+    if (typed.isEmpty()) {
+        QToolButton *button = nullptr;
+        for (QToolButton *b : w->skrEdit->findChildren<QToolButton *>())
+            if (b->defaultAction() == w->payee()->lookupButton())
+                button = b;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        typeText(w->skrEdit, typed);
+        QTest::keyClick(w->skrEdit, Qt::Key_Return);
+    }
+    QCOMPARE(picker.shown, 1);
+    QCOMPARE(pickerRows, 2);
+    activate(w);
+    QCOMPARE(w->skrEdit->text(), QStringLiteral("深圳市某某科技有限公司"));
+    QCOMPARE(w->cgskr->text(), QStringLiteral("某某科技")); // as the exact match fills it
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->CNMoneyEdit));
+    QTest::keyClicks(w->CNMoneyEdit, QStringLiteral("100"));
+    QTest::keyClick(w->CNMoneyEdit, Qt::Key_Tab);
+    QTest::mouseClick(w->findChild<QToolBar *>()->widgetForAction(w->TBSave), Qt::LeftButton);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgSaveSucess, int(MsgInformation)));
+
+    const auto stored = dm->ConnData->select(QStringLiteral("select Payee, PayeeShortName, MoneyT from bank_check"));
+    QCOMPARE(stored, (QList<QVariantList>{{QStringLiteral("深圳市某某科技有限公司"), QStringLiteral("某某科技"), 1000000}}));
+    // The customer keeps his short name.
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select ShortName from Customer order by CompanyCode")),
+             (QList<QVariantList>{{QStringLiteral("某某科技")}, {QStringLiteral("某某贸易")}}));
 }
 
 void TestCheque::printSetsVariablesAndOptionViews_data()

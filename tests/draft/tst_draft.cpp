@@ -4,6 +4,7 @@
 // and its query window's reprint, which must equal the entry print. Prints go to a capturing
 // printer, one to the PDF queue.
 #include "bills/entry/BankHPInputUnit.h"
+#include "bills/entry/BankXJCKInputUnit.h"
 #include "bills/entry/InputQYBMUnit.h"
 #include "bills/print/PrintUnit.h"
 #include "bills/query/BankHPQueryUnit.h"
@@ -57,6 +58,7 @@ private slots:
     void savedRowAndWriteBack();
     void typedPayeeBecomesACustomer();
     void saveIsAllOrNothing();
+    void companyGoneFailsTheSave();
     void printQuestion_data();
     void printQuestion();
     void printReachesThePages_data();
@@ -484,6 +486,43 @@ void TestDraft::saveIsAllOrNothing()
     QCOMPARE(draftRows(), 1);
     QCOMPARE(CurrentProvince, QStringLiteral("湖南"));
     QCOMPARE(dm->CompanyTable->text(QStringLiteral("Province")), QStringLiteral("湖南"));
+}
+
+void TestDraft::companyGoneFailsTheSave()
+{
+    // The data module as the log-in leaves it, with a second company after the logged-in one.
+    DbConnection &c = *dm->ConnData;
+    c.execute(QStringLiteral("insert into Company(TaxNo, CompanyName) values('990000000000000', '另一家公司')"));
+    c.execute(QStringLiteral("insert into bank(TaxNo, Bank, Account, BankCode) values('990000000000000', '另一家银行', '9', '001')"));
+    dm->CompanyTable->open();
+    QVERIFY(dm->CompanyTable->locate(QStringLiteral("TaxNo"), {TaxNo}));
+    addCustomer(QStringLiteral("C01"), Customer, QStringLiteral("招商银行"), QStringLiteral("111"));
+    const auto book = c.select(QStringLiteral("select * from Customer"));
+
+    auto *w = openDraft();
+    typeText(w->skrEdit, QStringLiteral("C01"));
+    QTest::keyClick(w->skrEdit, Qt::Key_Return);
+    QCOMPARE(w->skrEdit->text(), Customer);
+    typeText(w->MoneyEdit, QStringLiteral("50"));
+    typeText(w->HCSEdit, QStringLiteral("湖南"));
+    c.execute(QStringLiteral("delete from Company where TaxNo=:a"), {{QStringLiteral("a"), TaxNo}});
+    QTest::mouseClick(w->findChild<QToolBar *>()->widgetForAction(w->TBSave), Qt::LeftButton);
+
+    // Nothing stored, and the user is told why.
+    QCOMPARE(env->messages->shown.last(),
+             qMakePair(SCnMsgSaveError + QStringLiteral("\r\n") + fillMessage(SCnMsgCompanyGone, {Company, TaxNo}),
+                       int(MsgError)));
+    QCOMPARE(draftRows(), 0);
+    QCOMPARE(c.select(QStringLiteral("select * from Customer")), book);
+    QVERIFY(!w->isSaved());
+    QCOMPARE(CurrentProvince, QStringLiteral("广东"));
+
+    // The next cash slip still offers the company's own bank, and only it.
+    auto *slip = new TBankXJCKInputFrm();
+    windows << slip;
+    slip->show();
+    QCOMPARE(slip->ckrbankEdit->count(), 1);
+    QCOMPARE(slip->ckrbankEdit->itemText(0), OwnBank);
 }
 
 void TestDraft::printQuestion_data()

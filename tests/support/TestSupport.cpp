@@ -1,9 +1,14 @@
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
 
 TestEnvironment::TestEnvironment()
 {
@@ -34,3 +39,26 @@ ProgramFolder::ProgramFolder()
         QFile(path() + rel).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 }
+
+void typeText(QWidget *field, const QString &text)
+{
+    QWidget *target = field;
+    if (auto *box = qobject_cast<QComboBox *>(field); box && box->lineEdit())
+        target = box->lineEdit();
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+        QTest::keyClick(target, Qt::Key_Delete);
+        return;
+    }
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(target, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(c);
+            QApplication::sendEvent(target, &commit);
+        }
+    }
+}
+

@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 class MemoryRegistry : public RegistryStore
 {
@@ -64,3 +65,8 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Types into a line edit or an editable list as a user does: a click brings the focus, the text
+// there is selected and replaced; Latin characters come as key presses, others (Chinese) as the
+// input method commits them.
+void typeText(QWidget *field, const QString &text);

@@ -23,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace BillTestKit;
@@ -48,6 +49,10 @@ private slots:
     void saveStoresTheRowAndWritesBack();
     void lookupTakesTheCustomerAndUpdatesIt();
     void saveIsAllOrNothing();
+    void emptyFieldsKeepTheBook_data();
+    void emptyFieldsKeepTheBook();
+    void pieceCountCheckedOnTheField_data();
+    void pieceCountCheckedOnTheField();
     void printSetsTheVariables_data();
     void printSetsTheVariables();
     void missingNameViewStopsThePrint();
@@ -160,7 +165,7 @@ void TestYztcEms::checksInOrder_data()
                                                      << "dsjeEdit";
     QTest::newRow("insurance without amount") << "" << "" << "CheckBox8" << QStringLiteral("请输入保险金额！") << "bxjeEdit";
     QTest::newRow("piece count beyond its column") << "jsEdit" << "40000" << "CheckBox6"
-                                                   << QStringLiteral("一票多件件数只能是0到32767之间的整数！") << "jsEdit";
+                                                   << QStringLiteral("一票多件件数只能是1到32767之间的整数！") << "jsEdit";
     QTest::newRow("recipient free line too long") << "sjrdzoEdit" << QString(31, u'楼') << ""
                                                   << QStringLiteral("“收件人地址其它”最多只能有30个字符！") << "sjrdzoEdit";
     // The bill holds 30 characters, the company row 20: the write-back would fail.
@@ -354,19 +359,8 @@ void TestYztcEms::saveIsAllOrNothing()
     auto *w = openWindow();
     fillRecipient(w);
 
-    // A piece count that is no whole number passes the checks, and fails the save.
     w->CheckBox6->click();
-    w->jsEdit->setText(QStringLiteral("3a"));
     ModalAnswers<TInputQYBMFrm> prompt({[](TInputQYBMFrm *d) { giveCode(d, QStringLiteral("C9")); }});
-    w->TBSave->trigger();
-    QVERIFY(w->isValidated());
-    QCOMPARE(env->messages->shown.size(), 1);
-    QVERIFY(env->messages->shown.last().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\n")));
-    QVERIFY(env->messages->shown.last().first.contains(QStringLiteral("'3a'")));
-    QCOMPARE(env->messages->shown.last().second, int(MsgError));
-    QCOMPARE(prompt.shown, 0); // no company code asked for a save that cannot succeed
-    QCOMPARE(rows(), 0);
-    QVERIFY(!w->isSaved());
 
     // A company write-back the database refuses takes the bill and the new customer with it.
     w->jsEdit->setText(QStringLiteral("3"));
@@ -388,6 +382,91 @@ void TestYztcEms::saveIsAllOrNothing()
              (QList<QPair<QString, int>>{{QStringLiteral("只能保存当前日期前后15天内的EMS！"), MsgError}}));
     QCOMPARE(w->Datecheck->date(), Today);
     QCOMPARE(rows(), 0);
+}
+
+void TestYztcEms::emptyFieldsKeepTheBook_data()
+{
+    QTest::addColumn<bool>("lookedUp"); // Enter on the code, else the unit typed by hand
+    QTest::addColumn<QString>("road");  // the customer's road afterwards
+    QTest::newRow("unit typed, road never filled in") << false << QStringLiteral("科技路");
+    QTest::newRow("customer taken, road emptied by the user") << true << QString();
+}
+
+void TestYztcEms::emptyFieldsKeepTheBook()
+{
+    QFETCH(bool, lookedUp);
+    QFETCH(QString, road);
+    dm->ConnData->execute(QStringLiteral("insert into Customer(CompanyCode,CompanyName,Linkman,PhoneNumber,Borough,Town,"
+                                         "Road,Number,Other) values('C5',:n,'王五','0755-1','南山区','粤海','科技路','8号','12楼')"),
+                          {{QStringLiteral(":n"), Recipient}});
+    CurrentUser = QStringLiteral("张三");
+    auto *w = openWindow();
+    if (lookedUp) {
+        typeText(w->sjrdwEdit, QStringLiteral("C5"));
+        QTest::keyClick(w->sjrdwEdit, Qt::Key_Return);
+        QCOMPARE(w->sjrdzlEdit->text(), QStringLiteral("科技路"));
+        typeText(w->sjrdzlEdit, QString());
+    } else {
+        typeText(w->sjrdwEdit, Recipient);
+        typeText(w->sjrxmEdit, QStringLiteral("王五"));
+        typeText(w->sjrdhEdit, QStringLiteral("0755-2"));
+        typeText(w->sjrdzqEdit, QStringLiteral("福田区"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::mouseClick(w->findChild<QToolBar *>()->widgetForAction(w->TBSave), Qt::LeftButton);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgSaveSucess, int(MsgInformation)));
+    QCOMPARE(rows(), 1);
+    const auto book = dm->ConnData->select(QStringLiteral("select PhoneNumber, Borough, Town, Road, Number, Other from Customer"));
+    QCOMPARE(book.size(), 1);
+    const QVariantList expected{lookedUp ? QStringLiteral("0755-1") : QStringLiteral("0755-2"),
+                                lookedUp ? QStringLiteral("南山区") : QStringLiteral("福田区"), QStringLiteral("粤海"), road,
+                                QStringLiteral("8号"), QStringLiteral("12楼")};
+    QCOMPARE(book.first(), expected);
+}
+
+void TestYztcEms::pieceCountCheckedOnTheField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored"); // 0: refused on the field
+    QTest::newRow("letter after the digits") << "3a" << 0;
+    QTest::newRow("no piece") << "0" << 0;
+    QTest::newRow("minus") << "-2" << 0;
+    QTest::newRow("beyond the column") << "32768" << 0;
+    QTest::newRow("leading zeros") << "00003" << 3;
+    QTest::newRow("too many digits") << "99999999999999999999" << 0;
+    QTest::newRow("full-width digit") << "３" << 0;
+    QTest::newRow("one") << "1" << 1;
+    QTest::newRow("largest") << "32767" << 32767;
+}
+
+void TestYztcEms::pieceCountCheckedOnTheField()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    CurrentUser = QStringLiteral("张三");
+    auto *w = openWindow();
+    fillRecipient(w);
+    QTest::mouseClick(w->CheckBox6, Qt::LeftButton, {}, QPoint(8, w->CheckBox6->height() / 2));
+    QVERIFY(w->CheckBox6->isChecked() && w->jsEdit->isEnabled());
+    typeText(w->jsEdit, typed);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->jsEdit));
+    QCOMPARE(w->jsEdit->text(), typed);
+    QTest::keyClick(w->jsEdit, Qt::Key_Tab); // on to the next field, as a clerk does
+    QVERIFY(QApplication::focusWidget() != w->jsEdit);
+    ModalAnswers<TInputQYBMFrm> prompt({[](TInputQYBMFrm *d) { giveCode(d, QStringLiteral("C1")); }});
+    QTest::mouseClick(w->findChild<QToolBar *>()->widgetForAction(w->TBSave), Qt::LeftButton);
+    if (stored == 0) {
+        // Refused with the other checks, never as a conversion error of the save.
+        QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{SCnEMSMsgYPDJCountRange, MsgInformation}}));
+        QCOMPARE(SCnEMSMsgYPDJCountRange, QStringLiteral("一票多件件数只能是1到32767之间的整数！"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->jsEdit));
+        QCOMPARE(prompt.shown, 0);
+        QCOMPARE(rows(), 0);
+        QVERIFY(!w->isSaved());
+        return;
+    }
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgSaveSucess, int(MsgInformation)));
+    QCOMPARE(storedRow(QStringLiteral("YPDJ, YPDJCount")), (QVariantList{1, stored}));
 }
 
 void TestYztcEms::printSetsTheVariables_data()
