@@ -103,4 +103,21 @@ std::pair<QString, int> message(const CustomerSheet::Outcome &o)
     return {SCnMsgImport5, MsgWarning};
 }
 
+QString doubledCodesNotice(DbConnection &db)
+{
+    QStringList codes;
+    const QList<QVariantList> rows = db.select(QStringLiteral(
+        "select CompanyCode from Customer where CompanyCode is not null group by CompanyCode having count(*) > 1 order by CompanyCode"));
+    for (const QVariantList &row : rows)
+        codes << row.value(0).toString();
+    if (codes.isEmpty())
+        return {};
+    constexpr int Shown = 20; // a long list would not fit the message box
+    if (codes.size() > Shown) {
+        codes = codes.mid(0, Shown);
+        codes << QStringLiteral("……");
+    }
+    return fillMessage(SCnMsgCustomerCodesDoubled, codes.join(QStringLiteral("、")));
+}
+
 } // namespace CustomerImport

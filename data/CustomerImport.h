@@ -20,4 +20,8 @@ CustomerSheet::Outcome run(DbConnection &db, const QString &path, const Customer
 // The message for an outcome and its MsgBox kind.
 std::pair<QString, int> message(const CustomerSheet::Outcome &outcome);
 
+// The notice that the book gives one code to several customers (data of an earlier system
+// brought in by a restore), naming the codes; empty when every code is given once.
+QString doubledCodesNotice(DbConnection &db);
+
 } // namespace CustomerImport
