@@ -292,7 +292,7 @@ public:
         QVariantList cells;
         int rowNumber = 0;
         int column = -1;
-        QString type;
+        CellType type = CellType::Number;
         int style = -1;
         QString value, inlineText;
         bool inValue = false, inInline = false, inText = false, inPhonetic = false, inRow = false;
@@ -318,7 +318,7 @@ public:
                     column = reference.isEmpty() ? column + 1 : columnOfReference(reference);
                     if (column < 0 || column >= MaxColumns)
                         failure = Status::Damaged;
-                    type = a.value(QLatin1String("t")).toString();
+                    type = cellType(a.value(QLatin1String("t")));
                     bool ok = false;
                     style = a.value(QLatin1String("s")).toInt(&ok);
                     if (!ok)
@@ -381,21 +381,38 @@ private:
         return QDir::cleanPath(path);
     }
 
-    bool cellValue(const QString &type, int style, const QString &value, const QString &inlineText, QVariant *cell) const
+    enum class CellType { Number, Shared, Inline, Text, Boolean, Date };
+
+    static CellType cellType(QStringView t)
     {
-        if (type == u"s") {
+        if (t == u"s")
+            return CellType::Shared;
+        if (t == u"inlineStr")
+            return CellType::Inline;
+        if (t == u"str" || t == u"e")
+            return CellType::Text; // a formula's text, or an error as shown ("#N/A")
+        if (t == u"b")
+            return CellType::Boolean;
+        if (t == u"d")
+            return CellType::Date;
+        return CellType::Number;
+    }
+
+    bool cellValue(CellType type, int style, const QString &value, const QString &inlineText, QVariant *cell) const
+    {
+        if (type == CellType::Shared) {
             bool ok = false;
             const int index = value.trimmed().toInt(&ok);
             if (!ok || index < 0 || index >= m_strings.size())
                 return false;
             *cell = m_strings[index];
-        } else if (type == u"inlineStr") {
+        } else if (type == CellType::Inline) {
             *cell = inlineText;
-        } else if (type == u"str" || type == u"e") {
+        } else if (type == CellType::Text) {
             *cell = value;
-        } else if (type == u"b") {
+        } else if (type == CellType::Boolean) {
             *cell = value.trimmed() == u"1";
-        } else if (type == u"d") {
+        } else if (type == CellType::Date) {
             const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
             if (dt.isValid())
                 *cell = dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
@@ -467,7 +484,8 @@ private:
 
     // Feeds a part of the package to the XML reader in pieces, calling token after each
     // token. A missing optional part reads as empty.
-    Status streamPart(const QString &name, bool optional, const std::function<void(QXmlStreamReader &)> &token)
+    template<typename Token>
+    Status streamPart(const QString &name, bool optional, Token &&token)
     {
         const QByteArray utf8 = name.toUtf8();
         const zip_int64_t index = zip_name_locate(m_zip, utf8.constData(), ZIP_FL_NOCASE);

@@ -93,6 +93,8 @@ private slots:
     void fixtures();
     void badFiles_data();
     void badFiles();
+    void fuzzFindings_data();
+    void fuzzFindings();
     void cellsAsShown_data();
     void cellsAsShown();
     void formulasShowTheirValues();
@@ -287,6 +289,29 @@ void TestCustomerImport::badFiles()
     QVERIFY(!done);
     QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{SCnMsgImport5 + QStringLiteral("\r\n") + SCnMsgImportNotExcel, MsgWarning}}));
     QCOMPARE(count(), 2);
+}
+
+void TestCustomerImport::fuzzFindings_data()
+{
+    // Damaged workbooks the fuzzer made, on which the reader (FreeXL) misbehaved.
+    QTest::addColumn<QString>("file");
+    const QDir folder(qEnvironmentVariable("TALLYFERN_SOURCE_DIR") + QStringLiteral("/tests/admin/fuzz"));
+    for (const QString &name : folder.entryList(QDir::Files))
+        QTest::newRow(qPrintable(name)) << folder.filePath(name);
+}
+
+void TestCustomerImport::fuzzFindings()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("客户.xls"));
+    QVERIFY(QFile::copy(file, copy));
+    TCustomerManageFrm w;
+    const bool done = act([&] { w.importFrom(copy); });
+    // One message; a refused file leaves the book as it was.
+    QCOMPARE(env->messages->shown.size(), 1);
+    if (!done)
+        QCOMPARE(count(), 2);
 }
 
 void TestCustomerImport::cellsAsShown_data()

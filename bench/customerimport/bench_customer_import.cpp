@@ -1,0 +1,180 @@
+// The customer book's import of a large sheet: 100,000 customers from .xlsx (written by
+// libxlsxwriter) and 65,000 from .xls (written by python3-xlwt; the format holds 65,536 rows),
+// into a copy of the shipped database; then the book's data set reloaded as the window does.
+// Prints the time of each step and the peak memory above the idle process.
+//
+//   bench_customer_import [rows]
+#include "data/CustomerImport.h"
+#include "data/DataMUnit.h"
+#include "libs/dataset/DataSet.h"
+#include "libs/dataset/DbConnection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+// Kilobytes of /proc/self/status's field (VmRSS, VmHWM).
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Makes VmHWM start again from the present VmRSS.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+QString cell(int column, int row)
+{
+    switch (column) {
+    case 0: return QStringLiteral("%1").arg(row, 8, 10, QLatin1Char('0'));
+    case 1: return row % 3 ? QStringLiteral("供应商") : QStringLiteral("客户");
+    case 2: return QStringLiteral("深圳市第%1号贸易有限公司").arg(row);
+    case 3: return QStringLiteral("贸易%1").arg(row);
+    case 4: return QStringLiteral("中国工商银行深圳分行\n中国建设银行深圳分行");
+    case 5: return QStringLiteral("62220%1\n43670%1").arg(row, 12, 10, QLatin1Char('0'));
+    case 6: return QStringLiteral("深圳市福田区深南大道%1号").arg(row % 9000);
+    case 7: return QStringLiteral("张三");
+    case 8: return QStringLiteral("0755-8%1").arg(row % 10000000, 7, 10, QLatin1Char('0'));
+    case 9: return QStringLiteral("广东");
+    case 10: return QStringLiteral("深圳");
+    default: return QStringLiteral("518000");
+    }
+}
+
+void writeXlsx(const QString &file, const QList<CustomerColumn> &columns, int rows)
+{
+    // Shared strings, as Excel and the customer book's own export write them.
+    lxw_workbook *book = workbook_new(QFile::encodeName(file).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, QFileInfo(file).completeBaseName().toUtf8().constData());
+    for (int c = 0; c < columns.size(); ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].header.toUtf8().constData(), nullptr);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 0; c < columns.size(); ++c)
+            worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell(c, r).toUtf8().constData(), nullptr);
+    workbook_close(book);
+}
+
+bool writeXls(const QString &file, const QList<CustomerColumn> &columns, int rows)
+{
+    QString script = QStringLiteral("import sys, xlwt\nb = xlwt.Workbook(encoding='utf-8')\ns = b.add_sheet(sys.argv[2])\n");
+    QStringList headers;
+    for (const CustomerColumn &c : columns)
+        headers << u'"' + c.header + u'"';
+    script += QStringLiteral("for c, h in enumerate([%1]): s.write(0, c, h)\n").arg(headers.join(u','));
+    script += QStringLiteral(
+        "for r in range(1, int(sys.argv[3]) + 1):\n"
+        "    row = ['%08d' % r, '供应商' if r % 3 else '客户', '深圳市第%d号贸易有限公司' % r, '贸易%d' % r,\n"
+        "           '中国工商银行深圳分行\\n中国建设银行深圳分行', '62220%012d\\n43670%012d' % (r, r), '深圳市福田区深南大道%d号' % (r % 9000),\n"
+        "           '张三', '0755-8%07d' % (r % 10000000), '广东', '深圳', '518000']\n"
+        "    for c, v in enumerate(row): s.write(r, c, v)\n"
+        "b.save(sys.argv[1])\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file, QFileInfo(file).completeBaseName(), QString::number(rows)});
+    return p.waitForFinished(600000) && p.exitCode() == 0;
+}
+
+void run(const QString &label, DbConnection &db, DataSet &customers, const QString &file)
+{
+    db.execute(QStringLiteral("delete from Customer"));
+    customers.refresh();
+    const long idle = statusKb("VmRSS:");
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    const CustomerSheet::Outcome o = CustomerImport::run(db, file, [](int) { return true; });
+    const double import = double(t.nsecsElapsed()) / 1e9;
+    const long importPeak = statusKb("VmHWM:");
+    t.restart();
+    customers.refresh();
+    const double reload = double(t.nsecsElapsed()) / 1e9;
+    const long peak = statusKb("VmHWM:");
+    say(QStringLiteral("%1: %2 customers imported (%3 duplicates) in %4 s, peak %5 MB above idle; "
+                       "the book's data set reloaded in %6 s, peak %7 MB above idle")
+            .arg(label)
+            .arg(o.imported)
+            .arg(o.duplicates)
+            .arg(import, 0, 'f', 2)
+            .arg(double(importPeak - idle) / 1024, 0, 'f', 1)
+            .arg(reload, 0, 'f', 2)
+            .arg(double(peak - idle) / 1024, 0, 'f', 1));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    // bench_customer_import --write FILE ROWS: the workbook alone, in a process of its own.
+    if (args.value(1) == u"--write") {
+        DbConnection db;
+        db.setConnectionString(TDataM::connectionStringFor(args.value(4)));
+        db.open();
+        writeXlsx(args.value(2), CustomerImport::columns(db), args.value(3).toInt());
+        return 0;
+    }
+    const int rows = args.size() > 1 ? args.value(1).toInt() : 100000;
+    QTemporaryDir dir;
+    const QString program = qEnvironmentVariable("TALLYFERN_PROGRAM_DIR", QCoreApplication::applicationDirPath() + QStringLiteral("/../program"));
+    const QString database = dir.filePath(QStringLiteral("pj.mdb"));
+    if (!QFile::copy(program + QStringLiteral("/pj.mdb"), database)) {
+        say(QStringLiteral("no pj.mdb in %1").arg(program));
+        return 1;
+    }
+    QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    DbConnection db;
+    db.setConnectionString(TDataM::connectionStringFor(database));
+    db.open();
+    DataSet customers(&db);
+    customers.setTableName(QStringLiteral("Customer"));
+    customers.setIndexFieldNames(QStringLiteral("CompanyCode"));
+    customers.open();
+    const QList<CustomerColumn> columns = CustomerImport::columns(db);
+
+    const QString xlsx = dir.filePath(QStringLiteral("客户.xlsx"));
+    QElapsedTimer t;
+    t.start();
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows), database});
+    if (!writer.waitForFinished(600000) || writer.exitCode() != 0)
+        return 1;
+    say(QStringLiteral("written %1 rows to .xlsx in %2 s (%3 KB)").arg(rows).arg(double(t.nsecsElapsed()) / 1e9, 0, 'f', 1).arg(QFileInfo(xlsx).size() / 1024));
+    run(QStringLiteral(".xlsx"), db, customers, xlsx);
+
+    const QString xls = dir.filePath(QStringLiteral("客户.xls"));
+    const int xlsRows = qMin(rows, 65000);
+    t.restart();
+    if (writeXls(xls, columns, xlsRows)) {
+        say(QStringLiteral("written %1 rows to .xls in %2 s").arg(xlsRows).arg(double(t.nsecsElapsed()) / 1e9, 0, 'f', 1));
+        run(QStringLiteral(".xls"), db, customers, xls);
+    } else {
+        say(QStringLiteral(".xls skipped: python3-xlwt is needed to write it"));
+    }
+    return 0;
+}
