@@ -417,6 +417,7 @@ void TCustomerManageFrm::importFrom(const QString &fileName)
 {
     DataSet *customers = DataM->Customer;
     QProgressDialog progress(SCnMsgImportProgress, SCnMsgImportCancel, 0, 1000, this);
+    progress.setWindowTitle(SCnMsgImportTitle);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
     progress.setAutoClose(false);
