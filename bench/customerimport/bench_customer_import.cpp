@@ -99,10 +99,18 @@ bool writeXls(const QString &file, const QList<CustomerColumn> &columns, int row
     return p.waitForFinished(600000) && p.exitCode() == 0;
 }
 
-void run(const QString &label, DbConnection &db, DataSet &customers, const QString &file)
+// One import in a process of its own, so that its peak is its own: the file into an empty
+// book, then the book's data set reloaded as the customer book window does.
+int importOnce(const QString &file, const QString &database)
 {
+    DbConnection db;
+    db.setConnectionString(TDataM::connectionStringFor(database));
+    db.open();
     db.execute(QStringLiteral("delete from Customer"));
-    customers.refresh();
+    DataSet customers(&db);
+    customers.setTableName(QStringLiteral("Customer"));
+    customers.setIndexFieldNames(QStringLiteral("CompanyCode"));
+    customers.open();
     const long idle = statusKb("VmRSS:");
     resetPeak();
     QElapsedTimer t;
@@ -114,15 +122,23 @@ void run(const QString &label, DbConnection &db, DataSet &customers, const QStri
     customers.refresh();
     const double reload = double(t.nsecsElapsed()) / 1e9;
     const long peak = statusKb("VmHWM:");
-    say(QStringLiteral("%1: %2 customers imported (%3 duplicates) in %4 s, peak %5 MB above idle; "
-                       "the book's data set reloaded in %6 s, peak %7 MB above idle")
-            .arg(label)
+    say(QStringLiteral("%1: %2 customers imported in %3 s, peak %4 MB above idle; "
+                       "the book's data set reloaded with them in %5 s, peak %6 MB above idle")
+            .arg(QFileInfo(file).suffix())
             .arg(o.imported)
-            .arg(o.duplicates)
             .arg(import, 0, 'f', 2)
             .arg(double(importPeak - idle) / 1024, 0, 'f', 1)
             .arg(reload, 0, 'f', 2)
             .arg(double(peak - idle) / 1024, 0, 'f', 1));
+    return o.result == CustomerSheet::Result::Done ? 0 : 1;
+}
+
+bool child(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    return p.waitForFinished(600000) && p.exitCode() == 0;
 }
 
 } // namespace
@@ -131,7 +147,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    // bench_customer_import --write FILE ROWS: the workbook alone, in a process of its own.
+    // bench_customer_import --write FILE ROWS DB: the workbook alone, in a process of its own.
     if (args.value(1) == u"--write") {
         DbConnection db;
         db.setConnectionString(TDataM::connectionStringFor(args.value(4)));
@@ -139,6 +155,10 @@ int main(int argc, char **argv)
         writeXlsx(args.value(2), CustomerImport::columns(db), args.value(3).toInt());
         return 0;
     }
+    // bench_customer_import --import FILE DB
+    if (args.value(1) == u"--import")
+        return importOnce(args.value(2), args.value(3));
+
     const int rows = args.size() > 1 ? args.value(1).toInt() : 100000;
     QTemporaryDir dir;
     const QString program = qEnvironmentVariable("TALLYFERN_PROGRAM_DIR", QCoreApplication::applicationDirPath() + QStringLiteral("/../program"));
@@ -148,31 +168,24 @@ int main(int argc, char **argv)
         return 1;
     }
     QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    DbConnection db;
-    db.setConnectionString(TDataM::connectionStringFor(database));
-    db.open();
-    DataSet customers(&db);
-    customers.setTableName(QStringLiteral("Customer"));
-    customers.setIndexFieldNames(QStringLiteral("CompanyCode"));
-    customers.open();
-    const QList<CustomerColumn> columns = CustomerImport::columns(db);
 
     const QString xlsx = dir.filePath(QStringLiteral("客户.xlsx"));
     QElapsedTimer t;
     t.start();
-    QProcess writer;
-    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write"), xlsx, QString::number(rows), database});
-    if (!writer.waitForFinished(600000) || writer.exitCode() != 0)
+    if (!child({QStringLiteral("--write"), xlsx, QString::number(rows), database}))
         return 1;
     say(QStringLiteral("written %1 rows to .xlsx in %2 s (%3 KB)").arg(rows).arg(double(t.nsecsElapsed()) / 1e9, 0, 'f', 1).arg(QFileInfo(xlsx).size() / 1024));
-    run(QStringLiteral(".xlsx"), db, customers, xlsx);
+    child({QStringLiteral("--import"), xlsx, database});
 
     const QString xls = dir.filePath(QStringLiteral("客户.xls"));
     const int xlsRows = qMin(rows, 65000);
     t.restart();
-    if (writeXls(xls, columns, xlsRows)) {
-        say(QStringLiteral("written %1 rows to .xls in %2 s").arg(xlsRows).arg(double(t.nsecsElapsed()) / 1e9, 0, 'f', 1));
-        run(QStringLiteral(".xls"), db, customers, xls);
+    DbConnection db;
+    db.setConnectionString(TDataM::connectionStringFor(database));
+    db.open();
+    if (writeXls(xls, CustomerImport::columns(db), xlsRows)) {
+        say(QStringLiteral("written %1 rows to .xls in %2 s (%3 KB)").arg(xlsRows).arg(double(t.nsecsElapsed()) / 1e9, 0, 'f', 1).arg(QFileInfo(xls).size() / 1024));
+        child({QStringLiteral("--import"), xls, database});
     } else {
         say(QStringLiteral(".xls skipped: python3-xlwt is needed to write it"));
     }
