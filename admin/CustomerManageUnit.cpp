@@ -1,5 +1,6 @@
 #include "admin/CustomerManageUnit.h"
 
+#include "data/CustomerImport.h"
 #include "data/DataMUnit.h"
 #include "data/InputHelpers.h"
 #include "data/MessageTable.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QToolBar>
@@ -37,13 +39,12 @@
 #include <cstdio>
 #include <stdexcept>
 
-// The list's own text, translated with the window.
-
-// The list's sorting and its filters by column value, chosen from the column headers.
+// The list's sorting and its filters by column value, chosen from the column headers. A
+// customer being added stays in sight as the last row, whatever the sorting and filters.
 class CustomerFilterProxy : public QSortFilterProxyModel
 {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    CustomerFilterProxy(DataSet *customers, QObject *parent) : QSortFilterProxyModel(parent), m_customers(customers) {}
     void setFilter(int column, const QString &value)
     {
         if (value.isNull())
@@ -57,13 +58,23 @@ public:
 protected:
     bool filterAcceptsRow(int row, const QModelIndex &parent) const override
     {
+        if (row == m_customers->pendingRow())
+            return true;
         for (auto it = m_filters.constBegin(); it != m_filters.constEnd(); ++it)
             if (sourceModel()->index(row, it.key(), parent).data().toString() != it.value())
                 return false;
         return true;
     }
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
+    {
+        const int pending = m_customers->pendingRow();
+        if (pending >= 0 && (left.row() == pending || right.row() == pending))
+            return (right.row() == pending) == (sortOrder() == Qt::AscendingOrder);
+        return QSortFilterProxyModel::lessThan(left, right);
+    }
 
 private:
+    DataSet *m_customers;
     QHash<int, QString> m_filters;
 };
 
@@ -99,6 +110,8 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
         customers->open();
 
     toolbar.bar->addSeparator();
+    TBImport = toolbar.bar->addAction(MenuImage(27), QStringLiteral("导入"));
+    TBImport->setObjectName(QStringLiteral("TBImport"));
     TBExport = toolbar.bar->addAction(MenuImage(26), QStringLiteral("导出"));
     TBExport->setObjectName(QStringLiteral("TBExport"));
 
@@ -182,10 +195,14 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
     layout->addWidget(TVCustomer, 1);
     m_model = new RecordListModel(customers, this);
     m_model->setColumns(ListColumns);
+    // The titles are the import's header texts, so that an exported list imports back.
+    const QList<CustomerColumn> headed = CustomerImport::columns(*customers->connection());
+    for (const CustomerColumn &column : headed)
+        m_model->setTitle(column.field, column.header);
     // A memo shows its lines side by side in the list.
     for (const QString &field : {QStringLiteral("Bank"), QStringLiteral("Account")})
         m_model->setDisplay(field, [](const QVariant &v) { return RemoveCRLines(v.toString()); });
-    m_proxy = new CustomerFilterProxy(this);
+    m_proxy = new CustomerFilterProxy(customers, this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortLocaleAware(true);
     new RowNumberHeader(TVCustomer);
@@ -211,6 +228,7 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
     connectAction(toolbar.TBEdit, &QAction::triggered, this, [this] { TBEditClick(); });
     connectAction(toolbar.TBDelete, &QAction::triggered, this, [this] { TBDeleteClick(); });
     connectAction(toolbar.TBSave, &QAction::triggered, this, [this] { TBSaveClick(); });
+    connectAction(TBImport, &QAction::triggered, this, [this] { TBImportClick(); });
     connectAction(TBExport, &QAction::triggered, this, [this] { TBExportClick(); });
 
     m_editors->setEnabled(false);
@@ -243,11 +261,14 @@ void TCustomerManageFrm::closeEvent(QCloseEvent *event)
 void TCustomerManageFrm::setBrowsing()
 {
     toolbar.setBrowsing();
+    TBImport->setEnabled(true);
 }
 
 void TCustomerManageFrm::setstat()
 {
     toolbar.setEditing(false);
+    // An import reloads the book, which would throw away what is being typed.
+    TBImport->setEnabled(false);
     m_editors->setEnabled(true);
     CompanyCodeEdit->setFocus();
     m_editing = true;
@@ -325,7 +346,19 @@ void TCustomerManageFrm::TBSaveClick()
         MsgBox(SCnMsgQYMCCheck, MsgWarning);
         Abort();
     }
-    DataM->Customer->post();
+    // A code is given to one customer only. A code that restored old data holds twice may
+    // stay on a customer whose other fields are changed, so that he can be mended.
+    DataSet *customers = DataM->Customer;
+    const QString code = customers->value(QStringLiteral("CompanyCode")).toString();
+    const bool newCode = customers->state() == DataSet::Insert
+        || customers->valueAt(customers->recNo(), customers->fieldIndex(QStringLiteral("CompanyCode"))).toString() != code;
+    if (newCode && !customers->connection()->select(QStringLiteral("select 1 from Customer where CompanyCode = :c"),
+                                                    {{QStringLiteral(":c"), code}}).isEmpty()) {
+        MsgBox(SCnMsgCuntomerExist, MsgWarning);
+        CompanyCodeEdit->setFocus();
+        Abort();
+    }
+    customers->post();
     m_editors->setEnabled(false);
     setBrowsing();
 }
@@ -372,6 +405,36 @@ void TCustomerManageFrm::showFilterMenu(const QPoint &at)
     menu.exec(header->mapToGlobal(at));
 }
 
+void TCustomerManageFrm::TBImportClick()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, SCnMsgImportTitle, QString(), SCnMsgImportFilter);
+    if (fileName.isEmpty())
+        return;
+    importFrom(fileName);
+}
+
+void TCustomerManageFrm::importFrom(const QString &fileName)
+{
+    DataSet *customers = DataM->Customer;
+    QProgressDialog progress(SCnMsgImportProgress, SCnMsgImportCancel, 0, 1000, this);
+    progress.setWindowTitle(SCnMsgImportTitle);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const CustomerSheet::Outcome outcome = CustomerImport::run(*customers->connection(), fileName, [&](int permille) {
+        progress.setValue(permille);
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    if (outcome.imported > 0 && outcome.result == CustomerSheet::Result::Done && customers->isActive())
+        customers->refresh();
+    const auto [text, kind] = CustomerImport::message(outcome);
+    MsgBox(text, kind);
+    if (outcome.result != CustomerSheet::Result::Done)
+        Abort();
+}
+
 void TCustomerManageFrm::TBExportClick()
 {
     QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("Excel文件(*.xlsx)"));
@@ -415,9 +478,14 @@ void TCustomerManageFrm::exportTo(const QString &fileName) const
         const QByteArray title = m_proxy->headerData(columns[c], Qt::Horizontal).toString().toUtf8();
         error = worksheet_write_string(sheet, 0, lxw_col_t(c), title.constData(), heading);
     }
+    // The stored customers only: a row being added or changed is written as it is stored.
     DataSet *customers = DataM->Customer;
+    lxw_row_t sheetRow = 0;
     for (int row = 0; row < m_proxy->rowCount() && error == LXW_NO_ERROR; ++row) {
         const int source = m_proxy->mapToSource(m_proxy->index(row, 0)).row();
+        if (source == customers->pendingRow())
+            continue;
+        ++sheetRow;
         for (int c = 0; c < columns.size() && error == LXW_NO_ERROR; ++c) {
             const QString field = m_model->fieldAt(columns[c]);
             // Texts stay texts (codes, accounts, postcodes keep their leading zeros); a memo
@@ -426,7 +494,7 @@ void TCustomerManageFrm::exportTo(const QString &fileName) const
             if (text.isEmpty())
                 continue;
             const QByteArray utf8 = text.toUtf8();
-            error = worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(c), utf8.constData(),
+            error = worksheet_write_string(sheet, sheetRow, lxw_col_t(c), utf8.constData(),
                                            text.contains(u'\n') ? wrapped : nullptr);
         }
     }

@@ -1,6 +1,6 @@
 // The customer book (客户信息): the counterparties of the company's bills with their banks
-// and accounts, kept by hand in a child window of the main window and exported to a
-// spreadsheet file.
+// and accounts, kept by hand in a child window of the main window, imported from an Excel
+// workbook and exported to a spreadsheet file.
 #pragma once
 
 #include "admin/RecordEditors.h"
@@ -25,7 +25,11 @@ public:
     void TBEditClick();
     void TBDeleteClick();
     void TBSaveClick();
+    void TBImportClick();
     void TBExportClick();
+    // Imports the customers of an Excel workbook (.xls or .xlsx), all of them or none, and
+    // tells the user the outcome.
+    void importFrom(const QString &fileName);
     // Writes the list, as shown, to a spreadsheet file (.xlsx). Throws std::runtime_error
     // when the file cannot be written; an earlier file of that name is then left as it was.
     void exportTo(const QString &fileName) const;
@@ -38,6 +42,7 @@ public:
     bool isEditing() const { return m_editing; }
 
     RecordToolbar toolbar;
+    QAction *TBImport;
     QAction *TBExport;
     QLineEdit *CompanyCodeEdit;
     QLineEdit *CompanyNameEdit;

@@ -3,6 +3,7 @@
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
+#include "data/CustomerImport.h"
 #include "data/MsgBox.h"
 #include "data/Settings.h"
 #include "data/UserAction.h"
@@ -543,6 +544,12 @@ void TDataManageFrm::btnOK4Click()
         refreshDataSets();
     // A failure says why.
     infoBox(ok ? SCnRestoreSucess : reason.isEmpty() ? SCnRestoreError : SCnRestoreError + QStringLiteral("\r\n") + reason);
+    // A package of an earlier system may give one code to several customers: say which, once.
+    if (ok) {
+        const QString doubled = CustomerImport::doubledCodesNotice(*m_dm->ConnData);
+        if (!doubled.isEmpty())
+            MsgBox(doubled, MsgWarning);
+    }
 }
 
 void TDataManageFrm::refreshDataSets()

@@ -10,7 +10,8 @@ packages=(
   libgl-dev zlib1g-dev libsodium-dev libxlsxwriter-dev
   fonts-noto-cjk tango-icon-theme
   cups cups-client printer-driver-cups-pdf poppler-utils
-  python3-openpyxl
+  python3-openpyxl python3-xlwt
+  libfreexl-dev libzip-dev
 )
 
 missing=()

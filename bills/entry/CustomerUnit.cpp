@@ -49,6 +49,9 @@ public:
 protected:
     bool filterAcceptsRow(int row, const QModelIndex &parent) const override
     {
+        // A look-up offers stored customers only, not one the customer book is adding.
+        if (row == DataM->Customer->pendingRow())
+            return false;
         if (m_needle.isEmpty())
             return true;
         const QString name = sourceModel()->index(row, filterKeyColumn(), parent).data().toString();

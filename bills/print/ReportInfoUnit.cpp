@@ -285,8 +285,11 @@ TReportInfoFrm::TReportInfoFrm(QWidget *parent) : QWidget(parent)
     // Leaving a row stores what was changed in it; the data set's row follows the list's.
     connect(TVReport->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, reports](const QModelIndex &current) {
+                // The list following the data set (to a row being added, say) is no move.
+                if (!current.isValid() || current.row() == reports->recNo())
+                    return;
                 runUserAction([this] { postPendingEdit(); });
-                if (current.isValid() && current.row() != reports->recNo())
+                if (current.row() != reports->recNo())
                     runUserAction([&] { reports->moveTo(current.row()); });
             });
     const auto follow = [this](int row) {

@@ -384,9 +384,14 @@ Money DataSet::asMoney(const QString &field) const
 
 QVariant DataSet::valueAt(int row, int column) const
 {
-    if (row == m_current && (m_state == Edit || m_state == Insert))
-        return m_buffer.value(column);
     return m_rows.value(row).values.value(column);
+}
+
+QVariant DataSet::shownValueAt(int row, int column) const
+{
+    if ((m_state == Insert && row == m_rows.size()) || (m_state == Edit && row == m_current))
+        return m_buffer.value(column);
+    return valueAt(row, column);
 }
 
 void DataSet::append()
@@ -403,7 +408,13 @@ void DataSet::append()
             m_buffer[c] = m_master->value(m_masterField);
     }
     m_beforeInsert = m_current;
+    // The new row goes after the stored rows, and the cursor with it: the row it leaves keeps
+    // showing its stored values.
+    const int pending = int(m_rows.size());
+    m_current = pending;
     setState(Insert);
+    emit pendingRowAdded(pending);
+    emit currentChanged(pending);
 }
 
 void DataSet::edit()
@@ -432,7 +443,7 @@ void DataSet::setValue(const QString &field, const QVariant &value)
         throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(field));
     // Keep the program form of the value, whatever form the caller gave.
     m_buffer[c] = m_defs[c].fromStorage(m_defs[c].toStorage(value));
-    if (m_current >= 0 && m_state == Edit)
+    if (m_current >= 0)
         emit rowChanged(m_current);
 }
 
@@ -502,9 +513,9 @@ void DataSet::post()
         const Row row = readRow(q.lastInsertId());
         m_rows.append(row);
         m_buffer.clear();
-        setState(Browse);
         const int at = int(m_rows.size()) - 1;
-        emit rowInserted(at);
+        emit pendingRowStored(at);
+        setState(Browse);
         m_bof = m_eof = false;
         setCurrent(at);
     } else {
@@ -540,8 +551,10 @@ void DataSet::cancel()
 {
     if (m_state == Insert) {
         m_buffer.clear();
-        setState(Browse);
+        const int pending = int(m_rows.size());
         m_current = m_beforeInsert < m_rows.size() ? m_beforeInsert : int(m_rows.size()) - 1;
+        setState(Browse);
+        emit pendingRowRemoved(pending);
         emit currentChanged(m_current);
     } else if (m_state == Edit) {
         m_buffer.clear();

@@ -45,9 +45,13 @@ public:
     bool isActive() const { return m_state != Inactive; }
     State state() const { return m_state; }
 
+    // The stored rows: a row being added is not one of them until it is posted.
     int recordCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
-    int recNo() const { return m_current; } // 0-based; -1 when there are no rows
+    // 0-based; -1 when there are no rows; pendingRow() while a row is being added.
+    int recNo() const { return m_current; }
+    // Where a list shows the row being added (after the stored rows); -1 when none is.
+    int pendingRow() const { return m_state == Insert ? int(m_rows.size()) : -1; }
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     void first();
@@ -72,7 +76,10 @@ public:
     Money asMoney(const QString &field) const;
     QDateTime asDateTime(const QString &field) const { return value(field).toDateTime(); }
     QByteArray asBytes(const QString &field) const { return value(field).toByteArray(); }
+    // A stored value: what exports, reports and look-ups read, whatever is being edited.
     QVariant valueAt(int row, int column) const;
+    // As a list shows it: the row being added or changed with the values typed so far.
+    QVariant shownValueAt(int row, int column) const;
     static QString displayText(const FieldDef &def, const QVariant &value);
 
     // Editing (tables and single-table statements only).
@@ -92,8 +99,11 @@ signals:
     void closed();
     void rowsReset();        // opened, closed or refreshed
     void rowChanged(int row);
-    void rowInserted(int row);
     void rowRemoved(int row);
+    // The row being added: shown at row (append), dropped (cancel), stored as row (post).
+    void pendingRowAdded(int row);
+    void pendingRowRemoved(int row);
+    void pendingRowStored(int row);
     void currentChanged(int row);
     void stateChanged(State state);
 

@@ -9,15 +9,26 @@ DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableMo
     connect(dataSet, &DataSet::rowsReset, this, [this] {
         beginResetModel();
         rebuildColumns();
+        m_pending = m_dataSet && m_dataSet->pendingRow() >= 0;
         endResetModel();
     });
     connect(dataSet, &DataSet::rowChanged, this, [this](int row) {
         if (row >= 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    connect(dataSet, &DataSet::rowInserted, this, [this](int row) {
+    connect(dataSet, &DataSet::pendingRowAdded, this, [this](int row) {
         beginInsertRows({}, row, row);
+        m_pending = true;
         endInsertRows();
+    });
+    connect(dataSet, &DataSet::pendingRowRemoved, this, [this](int row) {
+        beginRemoveRows({}, row, row);
+        m_pending = false;
+        endRemoveRows();
+    });
+    connect(dataSet, &DataSet::pendingRowStored, this, [this](int row) {
+        m_pending = false;
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     connect(dataSet, &DataSet::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
@@ -60,7 +71,7 @@ QString DataSetModel::fieldAt(int column) const
 
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->recordCount();
+    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->recordCount() + (m_pending ? 1 : 0);
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const
@@ -73,7 +84,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     if (!m_dataSet || !index.isValid() || index.column() >= m_columns.size())
         return {};
     const int field = m_columns[index.column()];
-    const QVariant v = m_dataSet->valueAt(index.row(), field);
+    const QVariant v = m_dataSet->shownValueAt(index.row(), field);
     switch (role) {
     case Qt::DisplayRole:
         return DataSet::displayText(m_dataSet->fields().at(field), v);

@@ -1,5 +1,7 @@
 // An item model over a data set, for grids: one column per field (or the chosen fields),
 // headed by the field captions, and the view's current row kept in step with the data set's.
+// A row being added shows as one more row after the stored ones; a row being changed shows
+// what is typed into it.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -31,4 +33,5 @@ private:
     QPointer<DataSet> m_dataSet;
     QStringList m_wanted;
     QList<int> m_columns; // field index per model column
+    bool m_pending = false; // the row being added is shown after the stored rows
 };

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolBar>
 #include <QtTest>
 
 class TestMasterData : public QObject
@@ -30,6 +31,7 @@ private slots:
     void currencyRefusedByDatabaseEmptiesEditors();
     void currencyListRebuiltOnClose();
     void rowMoveDiscardsPendingChange();
+    void pendingRowInTheList();
     void deleteAsksFirst();
     void emptyTableSaysNoData();
     void windowsAreRegisteredByClassName();
@@ -217,6 +219,30 @@ void TestMasterData::rowMoveDiscardsPendingChange()
     QCOMPARE(dm->BasicBankTable->recNo(), 1);
     QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank where Bank = '改过的名字'")), 0);
     QCOMPARE(w.BankEdit->text(), QStringLiteral("中国农业银行"));
+}
+
+void TestMasterData::pendingRowInTheList()
+{
+    // While a bank is being added the list shows the stored banks as they are, and the new
+    // one as its own last row; a move to another row drops it.
+    TBankInfoFrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QAbstractItemModel *model = w.List->model();
+    const int stored = model->rowCount();
+    QTest::mouseClick(w.List->viewport(), Qt::LeftButton, {}, w.List->visualRect(model->index(1, 1)).center());
+    const QString second = model->index(1, 1).data().toString();
+    QTest::mouseClick(w.toolbar.bar->widgetForAction(w.toolbar.TBAdd), Qt::LeftButton);
+    QCOMPARE(model->rowCount(), stored + 1);
+    QCOMPARE(model->index(1, 1).data().toString(), second);
+    QCOMPARE(w.List->currentIndex().row(), stored);
+    QTest::keyClicks(w.BankCodeEdit, QStringLiteral("095"));
+    QCOMPARE(model->index(stored, 0).data().toString(), QStringLiteral("095"));
+    QCOMPARE(dm->BasicBankTable->recordCount(), stored);
+    QTest::mouseClick(w.List->viewport(), Qt::LeftButton, {}, w.List->visualRect(model->index(0, 0)).center());
+    QCOMPARE(dm->BasicBankTable->state(), DataSet::Browse);
+    QCOMPARE(model->rowCount(), stored);
+    QCOMPARE(count(QStringLiteral("select count(*) from Basic_bank where BankCode = '095'")), 0);
 }
 
 void TestMasterData::deleteAsksFirst()
