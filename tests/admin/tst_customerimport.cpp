@@ -540,6 +540,9 @@ void TestCustomerImport::restoreTellsDoubledCodes()
 {
     // A package that an earlier system wrote may hold one code twice: restored as it is.
     UserStatus = 3;
+    // The package is this company's own: one question only.
+    CurrentTaxNo = QStringLiteral("440300123456789");
+    CurrentCompanyName = QStringLiteral("示例贸易有限公司");
     dm->ConnData->execute(QStringLiteral("insert into Customer (CompanyCode, CompanyName) values ('C001', '甲公司二')"));
     QTemporaryDir out;
     TDataManageFrm w(nullptr, dm.get());
