@@ -65,7 +65,9 @@ struct ReportObject
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Middle;
     bool wordWrap = false;
-    bool shrinkToFit = false;          // lower the font size until the text fits
+    // Kept as the file has it. Printing no longer asks: every text that does not fit shrinks
+    // (reportFitText), since a cut text is never printed.
+    bool shrinkToFit = false;
     bool frame = false;                // text: draw the box's outline with lineWidth
     quint32 color = 0xff000000;        // ink of text, frames, lines and money cells (ARGB)
 

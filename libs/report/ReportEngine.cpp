@@ -2,6 +2,7 @@
 
 #include "AmountCells.h"
 #include "ReportPrinting.h"
+#include "ReportRenderer.h"
 #include "ReportTexts.h"
 #include "ReportUnits.h"
 
@@ -23,34 +24,15 @@ QString folded(const QString &name)
     return name.toCaseFolded();
 }
 
-int textFlags(const ReportObject &o)
+// The refusal of a text that would be cut: the text (its start, when long) and the size that
+// was still too large.
+QString textDoesNotFit(const QString &text, double pointSize)
 {
-    int flags = 0;
-    switch (o.align) {
-    case ReportObject::HAlign::Left:
-        flags |= Qt::AlignLeft;
-        break;
-    case ReportObject::HAlign::Center:
-        flags |= Qt::AlignHCenter;
-        break;
-    case ReportObject::HAlign::Right:
-        flags |= Qt::AlignRight;
-        break;
-    }
-    switch (o.valign) {
-    case ReportObject::VAlign::Top:
-        flags |= Qt::AlignTop;
-        break;
-    case ReportObject::VAlign::Middle:
-        flags |= Qt::AlignVCenter;
-        break;
-    case ReportObject::VAlign::Bottom:
-        flags |= Qt::AlignBottom;
-        break;
-    }
-    if (o.wordWrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
+    constexpr int Shown = 24;
+    QString shown = text.simplified();
+    if (shown.size() > Shown)
+        shown = shown.left(Shown) + u'…';
+    return reportText(ReportText::TextDoesNotFit).arg(shown, QString::number(pointSize));
 }
 
 quint32 lineColor(AmountLineKind kind)
@@ -406,13 +388,12 @@ std::optional<PreparedReport> ReportEngine::prepare(QString *error) const
                     item.rect = o.rect;
                     item.text = o.parsedText.evaluate(evaluator);
                     item.font = o.font;
-                    item.flags = textFlags(o);
                     item.color = o.color;
-                    if (o.shrinkToFit && !item.text.isEmpty()) {
-                        // Half a point at a time, down to a size that is still legible.
-                        while (item.font.size > 5.0 && !reportTextFits(item.text, item.font, item.font.size, o.rect.size(), item.flags))
-                            item.font.size -= 0.5;
-                    }
+                    const ReportTextFitting fitting = reportFitText(o, item.text);
+                    if (fitting.fit == ReportTextFit::Refused)
+                        throw ReportError(textDoesNotFit(item.text, fitting.pointSize));
+                    item.font.size = fitting.pointSize;
+                    item.flags = fitting.flags;
                     page.items.append(item);
                     if (o.frame)
                         addFrame(page, o);

@@ -576,16 +576,20 @@ void TestDepositSlip::reportVariablesInOrder_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("lastSet");  // the variable set just before the print ended
     QTest::addColumn<QString>("firstUnset");
+    QTest::addColumn<bool>("prints"); // the name fits its view
 
     const double w29 = ReportUnits::toMm(29), h3 = ReportUnits::toMm(3);
-    QTest::newRow("complete") << QString() << QSizeF() << QString() << "pjhm" << QString();
-    QTest::newRow("CprMemo missing") << "CprMemo" << QSizeF() << SCnJZDMsgCprMemoNotExist << "cpr" << "cprzh";
-    QTest::newRow("CprMemo 29 wide") << "CprMemo" << QSizeF(w29, 10) << SCnJZDMsgCprMemoSmall << "cpr" << "cprzh";
+    QTest::newRow("complete") << QString() << QSizeF() << QString() << "pjhm" << QString() << true;
+    QTest::newRow("CprMemo missing") << "CprMemo" << QSizeF() << SCnJZDMsgCprMemoNotExist << "cpr" << "cprzh" << false;
+    QTest::newRow("CprMemo 29 wide") << "CprMemo" << QSizeF(w29, 10) << SCnJZDMsgCprMemoSmall << "cpr" << "cprzh" << false;
+    // Large enough for the window's check, but about a millimetre high: no legible size fits,
+    // so the print refuses the name rather than cut it.
     QTest::newRow("CprMemo just over 30 by 4") << "CprMemo" << QSizeF(ReportUnits::toMm(30.01), ReportUnits::toMm(4.01))
-                                               << QString() << "pjhm" << QString();
-    QTest::newRow("SkrMemo missing") << "SkrMemo" << QSizeF() << SCnJZDPMsgSkrMemoNotExist << "skr" << "skrzh";
-    QTest::newRow("SkrMemo 3 high") << "SkrMemo" << QSizeF(40, h3) << SCnJZDMsgSkrMemoSmall << "skr" << "skrzh";
-    QTest::newRow("LMoney missing") << "LMoney" << QSizeF() << SCnMsgMBJEMemoNotExist << "notes" << "CurrencySymbol";
+                                               << QString() << "pjhm" << QString() << false;
+    QTest::newRow("SkrMemo missing") << "SkrMemo" << QSizeF() << SCnJZDPMsgSkrMemoNotExist << "skr" << "skrzh" << false;
+    QTest::newRow("SkrMemo 3 high") << "SkrMemo" << QSizeF(40, h3) << SCnJZDMsgSkrMemoSmall << "skr" << "skrzh" << false;
+    QTest::newRow("LMoney missing") << "LMoney" << QSizeF() << SCnMsgMBJEMemoNotExist << "notes" << "CurrencySymbol"
+                                    << false;
 }
 
 void TestDepositSlip::reportVariablesInOrder()
@@ -595,6 +599,7 @@ void TestDepositSlip::reportVariablesInOrder()
     QFETCH(QString, message);
     QFETCH(QString, lastSet);
     QFETCH(QString, firstUnset);
+    QFETCH(bool, prints);
 
     QByteArray json = slipTemplate();
     if (!view.isEmpty())
@@ -648,8 +653,11 @@ void TestDepositSlip::reportVariablesInOrder()
         // The name views carry the names as typed, never read as expressions.
         QString prepError;
         const auto prepared = e.prepare(&prepError);
-        QVERIFY2(prepared, qPrintable(prepError));
-        QVERIFY(preparedTexts(*prepared).contains(r.drawer));
+        QCOMPARE(bool(prepared), prints);
+        if (prints)
+            QVERIFY(preparedTexts(*prepared).contains(r.drawer));
+        else
+            QVERIFY2(prepError.contains(QStringLiteral("“CprMemo”")) && prepError.contains(r.drawer), qPrintable(prepError));
     }
 }
 
