@@ -77,6 +77,7 @@ struct ReportObject
     QString currencySymbol = QStringLiteral("￥");
     bool symbolAligned = false;
     bool gridLines = false;            // pre-printed forms have their own cell lines
+    bool plainAmount = false;          // one text ("￥1,234.56") in place of a digit per cell
     double lineWidth = 0.2;            // mm: money cell spacing, text frame, line pen
 
     // Picture: the encoded bytes (PNG or JPEG) and the decoded image.

@@ -262,6 +262,28 @@ void ReportEngine::setPrintOffsets(int left, int top)
 
 namespace {
 
+// A money box that prints its amount as one text, as a stub does: "￥1,234.56" in the box with
+// the object's alignment. It fits as any text does, or is refused as an amount that does not fit.
+void addPlainAmount(PreparedPage &page, const ReportObject &o, const std::optional<QString> &fixed,
+                    const std::optional<ReportDecimal> &amount)
+{
+    if (!fixed)
+        return;
+    PreparedItem item;
+    item.kind = PreparedItem::Kind::Text;
+    item.printable = o.printable;
+    item.rect = o.rect;
+    item.text = amountPlainText(*fixed, o.currencySymbol);
+    item.font = o.font;
+    item.color = o.color;
+    const ReportTextFitting fitting = reportFitText(o, item.text);
+    if (fitting.fit == ReportTextFit::Refused)
+        throw ReportError(reportText(ReportText::AmountDoesNotFit).arg(o.name, amount->toString()));
+    item.font.size = fitting.pointSize;
+    item.flags = fitting.flags;
+    page.items.append(item);
+}
+
 void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &ev)
 {
     const ReportValue v = o.parsedText.evaluateValue(ev);
@@ -276,12 +298,27 @@ void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &e
         if (!fixed)
             throw ReportError(reportText(ReportText::NotANumber).arg(v.toText()));
     }
+    if (o.plainAmount) {
+        addPlainAmount(page, o, fixed, amount);
+        return;
+    }
     // Work in hundredths of a millimetre: fine enough for paper, whole numbers for the layout.
     constexpr double Scale = 100.0;
     const AmountCellGeometry g = amountCellGeometry(int(std::lround(o.rect.width() * Scale)), o.cells,
                                                     int(std::lround(o.lineWidth * Scale)));
+    AmountCellContent content;
+    AmountSymbolPlace symbol;
+    if (fixed) {
+        content = amountCellContent(*fixed, o.cells, o.decimals, o.currencySymbol, o.symbolAligned);
+        if (content.overflow)
+            throw ReportError(reportText(ReportText::AmountDoesNotFit).arg(o.name, amount->toString()));
+        if (content.symbolCell >= 0)
+            symbol = amountSymbolPlace(content, g, int(std::ceil(reportTextWidth(o.currencySymbol, o.font, o.font.size) * Scale)));
+    }
     if (o.gridLines) {
         for (int i = 1; i < o.cells; ++i) {
+            if (symbol.covers(i))
+                continue; // a wide symbol's cells are one
             PreparedItem line;
             line.kind = PreparedItem::Kind::Line;
             line.printable = o.printable;
@@ -294,9 +331,6 @@ void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &e
     }
     if (!fixed)
         return; // an empty amount leaves the cells blank
-    const AmountCellContent content = amountCellContent(*fixed, o.cells, o.decimals, o.currencySymbol, o.symbolAligned);
-    if (content.overflow)
-        throw ReportError(reportText(ReportText::AmountDoesNotFit).arg(o.name, amount->toString()));
     for (int k = 0; k < o.cells; ++k) {
         if (content.cells[k].isEmpty())
             continue;
@@ -307,9 +341,19 @@ void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &e
         item.font = o.font;
         item.color = o.color;
         item.flags = Qt::AlignHCenter | Qt::AlignVCenter;
-        const double left = k == 0 ? 0 : g.cellLeft(k);
-        const double width = k == 0 ? g.cellWidth + g.remainder : g.cellWidth;
-        item.rect = QRectF(o.rect.x() + left / Scale, o.rect.y(), width / Scale, o.rect.height());
+        if (k == content.symbolCell) {
+            item.rect = QRectF(o.rect.x() + symbol.left / Scale, o.rect.y(), symbol.width / Scale, o.rect.height());
+            if (symbol.scale < 1) {
+                // No empty cell left to take: the symbol gets smaller until it fits its cell.
+                item.font.size = std::floor(o.font.size * symbol.scale * 4) / 4;
+                while (item.font.size > 1 && !reportTextFits(item.text, item.font, item.font.size, item.rect.size(), item.flags))
+                    item.font.size -= 0.25;
+            }
+        } else {
+            const double left = k == 0 ? 0 : g.cellLeft(k);
+            const double width = k == 0 ? g.cellWidth + g.remainder : g.cellWidth;
+            item.rect = QRectF(o.rect.x() + left / Scale, o.rect.y(), width / Scale, o.rect.height());
+        }
         page.items.append(item);
     }
 }

@@ -952,7 +952,7 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
     enterName(slip->SKRMCEdit, QStringLiteral("某某供应商有限公司"));
     slip->SKRKHHEdit->setEditText(QStringLiteral("交通银行深圳分行"));
     slip->SKRZHEdit->setEditText(QStringLiteral("443066"));
-    typeAmount(slip->CNMoneyEdit, QStringLiteral("800"));
+    typeAmount(slip->CNMoneyEdit, QStringLiteral("1234.56"));
     env->messages->answers = {true};
     {
         ModalAnswers<TInputQYBMFrm> prompt({[](TInputQYBMFrm *d) { d->QYBMEdit->setText(QStringLiteral("S01")); d->BTOk->click(); }});
@@ -963,6 +963,7 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
     for (const auto &m : env->messages->shown)
         QVERIFY2(m.second != MsgError, qPrintable(m.first));
     const QString issued = spooledText(dm->RMReport1->lastJobId());
+    const auto issuedWords = spooledWords(dm->RMReport1->lastJobId());
 
     const auto rows = dm->ConnData->select(QStringLiteral("select RemitterName, PayeeName, MakeWay from bank_jzd order by ID"));
     const QList<QVariantList> expected{{Customer, Company, 1}, {Company, QStringLiteral("某某供应商有限公司"), 0}};
@@ -974,6 +975,20 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
     QVERIFY2(received.contains(Customer) && received.contains(OwnAccount), qPrintable(received));
     QVERIFY2(issued.contains(QStringLiteral("某某供应商有限公司")) && issued.contains(QStringLiteral("443066")),
              qPrintable(issued));
+    // The stub's amount reads as an amount, "¥1,234.56" in one piece, inside the stub's amount
+    // line, not a digit per cell that a bank clerk reads as 123,456.
+    const QRectF stubAmount(175.8, 71.5, 33.4, 7.5);
+    QRectF found;
+    for (const auto &[word, box] : issuedWords)
+        if (word == u"¥1,234.56")
+            found = box;
+    QStringList seen;
+    for (const auto &[word, box] : issuedWords)
+        if (box.intersects(stubAmount))
+            seen << word;
+    QVERIFY2(!found.isNull(), qPrintable(seen.join(u' ')));
+    QVERIFY2(stubAmount.adjusted(-0.5, -0.5, 0.5, 0.5).contains(found),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(found.x()).arg(found.y()).arg(found.width()).arg(found.height())));
 }
 
 void TestDepositSlip::screenshot()
