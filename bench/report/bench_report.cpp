@@ -15,10 +15,20 @@
 namespace {
 
 // The application's report functions live in the data module; these stand-ins cost about as much.
+// Each gives a text of the length the real one gives, since a text that does not fit its box
+// is refused.
 bool functions(const QString &name, ReportFunctionCall &call, ReportValue &result)
 {
+    if (name.compare(u"my_dxzh", Qt::CaseInsensitive) == 0) {
+        result = ReportValue::text(QStringLiteral("壹仟贰佰叁拾肆圆伍角陆分") + call.argument(0).toText().right(2));
+        return true;
+    }
+    if (name.compare(u"my_strtoyear", Qt::CaseInsensitive) == 0) {
+        result = ReportValue::text(QStringLiteral("贰零壹壹"));
+        return true;
+    }
     if (name.startsWith(u"my_", Qt::CaseInsensitive)) {
-        result = ReportValue::text(QStringLiteral("壹仟贰佰叁拾肆圆伍角陆分") + call.argument(0).toText());
+        result = ReportValue::text(QStringLiteral("零叁"));
         return true;
     }
     return false;

@@ -1,10 +1,13 @@
 #include "bills/entry/CurrencyEditUnit.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -400,18 +403,15 @@ void TsncCustomCurrencyEdit::paintEvent(QPaintEvent *)
         const QString &s = content.cells[k];
         if (s.isEmpty())
             continue;
+        if (k == content.symbolCell) {
+            drawSymbol(p, content, background);
+            continue;
+        }
         if (k == 0)
             p.fillRect(0, 0, g.cellWidth + g.remainder, ch, background);
         else
             p.fillRect(g.cellLeft(k), 0, g.cellWidth, ch, background);
-        int x;
-        if (k == content.symbolCell) {
-            const int sw = fm.horizontalAdvance(s);
-            x = k == 0 ? g.remainder / 2 + (g.cellWidth - sw) / 2 : g.cellLeft(k) + (g.cellWidth - sw) / 2;
-        } else {
-            x = g.cellLeft(k) + (g.cellWidth - zeroWidth) / 2;
-        }
-        p.drawText(x, t + fm.ascent(), s);
+        p.drawText(g.cellLeft(k) + (g.cellWidth - zeroWidth) / 2, t + fm.ascent(), s);
     }
 
     if (m_caretShown) {
@@ -424,6 +424,50 @@ void TsncCustomCurrencyEdit::paintEvent(QPaintEvent *)
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.fillRect(x, y, cw, 2, m_color);
     }
+}
+
+AmountSymbolPlace TsncCustomCurrencyEdit::symbolPlace() const
+{
+    const AmountCellContent content = cellContent();
+    if (content.symbolCell < 0)
+        return {};
+    return amountSymbolPlace(content, cellGeometry(), QFontMetrics(cellFont()).horizontalAdvance(m_currencySymbol));
+}
+
+void TsncCustomCurrencyEdit::drawSymbol(QPainter &p, const AmountCellContent &content, const QColor &background)
+{
+    const QFont cf = cellFont();
+    const QFontMetrics fm(cf);
+    const int ch = clientRect().height();
+    const int t = layoutOffset(m_textLayout, ch, fm.height());
+    const QString &symbol = content.cells[content.symbolCell];
+    const AmountSymbolPlace place = symbolPlace();
+    // One area for the cells it takes: the separator lines between them go.
+    p.fillRect(place.left, 0, place.width, ch, background);
+    int x = place.x;
+    if (place.scale < 1) {
+        // No empty cell left to take: a smaller font, on the digits' baseline.
+        QFont small = cf;
+        const auto smaller = [&](double factor) {
+            if (cf.pixelSize() > 0)
+                small.setPixelSize(std::max(1, int(cf.pixelSize() * factor)));
+            else
+                small.setPointSizeF(std::max(1.0, cf.pointSizeF() * factor));
+        };
+        double factor = place.scale;
+        smaller(factor);
+        while (QFontMetrics(small).horizontalAdvance(symbol) > place.width && factor > 0.1) {
+            factor -= 0.05;
+            smaller(factor);
+        }
+        x = place.left + (place.width - QFontMetrics(small).horizontalAdvance(symbol)) / 2;
+        p.save();
+        p.setFont(small);
+        p.drawText(x, t + fm.ascent(), symbol);
+        p.restore();
+        return;
+    }
+    p.drawText(x, t + fm.ascent(), symbol);
 }
 
 void TsncCustomCurrencyEdit::redraw()

@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPainter;
 class QTimer;
 
 enum class AmountBorderStyle { None, Single };
@@ -187,6 +188,9 @@ public:
     QColor backgroundColor() const;
     QFont cellFont() const;
     AmountCellGeometry cellGeometry() const;
+    // Where the currency symbol is drawn: a symbol wider than its cell takes the empty cells
+    // beside it, or gets smaller when there are none.
+    AmountSymbolPlace symbolPlace() const;
     // The value as the cells format it: D places, "-" in front when the sign shows.
     QString valueText() const;
     // The client area: the widget less its frame.
@@ -230,6 +234,7 @@ private:
     void applyUserValue(Money magnitude, int sign);
     bool editKey(QKeyEvent *event);  // true when handled
     bool moveKey(QKeyEvent *event);  // true when handled (moved or moved out)
+    void drawSymbol(QPainter &p, const AmountCellContent &content, const QColor &background);
     void setCaret(int cell);
     void setCaretShown(bool shown);
     void toggleCaret();

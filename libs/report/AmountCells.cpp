@@ -70,6 +70,51 @@ AmountCellContent amountCellContent(const QString &valueText, int cells, int dec
     return c;
 }
 
+QString amountPlainText(const QString &valueText, const QString &symbol)
+{
+    QString digits = valueText;
+    const bool negative = digits.startsWith(u'-');
+    if (negative)
+        digits.remove(0, 1);
+    const qsizetype point = digits.indexOf(u'.');
+    QString integer = point < 0 ? digits : digits.left(point);
+    for (qsizetype i = integer.size() - 3; i > 0; i -= 3)
+        integer.insert(i, u',');
+    return (negative ? QStringLiteral("-") : QString()) + symbol + integer + (point < 0 ? QString() : digits.mid(point));
+}
+
+AmountSymbolPlace amountSymbolPlace(const AmountCellContent &c, const AmountCellGeometry &g, int symbolWidth)
+{
+    AmountSymbolPlace p;
+    if (c.symbolCell < 0 || c.symbolCell >= g.cells)
+        return p;
+    const auto areaLeft = [&](int k) { return k == 0 ? 0 : g.cellLeft(k); };
+    const auto areaRight = [&](int k) { return g.cellLeft(k) + g.cellWidth; };
+    p.firstCell = p.lastCell = c.symbolCell;
+    // Aligned to cell 0, the empty cells lie between the symbol and the digits.
+    const bool widenRight = c.symbolCell < c.firstCell - 1;
+    while (areaRight(p.lastCell) - areaLeft(p.firstCell) < symbolWidth) {
+        if (widenRight && p.lastCell + 1 < c.firstCell)
+            ++p.lastCell;
+        else if (!widenRight && p.firstCell > 0)
+            --p.firstCell;
+        else
+            break;
+    }
+    p.left = areaLeft(p.firstCell);
+    p.width = areaRight(p.lastCell) - p.left;
+    if (symbolWidth > p.width) {
+        p.scale = p.width > 0 ? double(p.width) / symbolWidth : 0;
+        p.x = p.left;
+    } else if (p.firstCell == p.lastCell && symbolWidth <= g.cellWidth) {
+        p.x = p.firstCell == 0 ? g.remainder / 2 + (g.cellWidth - symbolWidth) / 2
+                               : g.cellLeft(p.firstCell) + (g.cellWidth - symbolWidth) / 2;
+    } else {
+        p.x = p.left + (p.width - symbolWidth) / 2;
+    }
+    return p;
+}
+
 QStringList amountCellCaptions(int cells, int decimals, const QStringList &digitalSymbols,
                                const QStringList &decimalSymbols)
 {

@@ -47,6 +47,30 @@ struct AmountCellContent
 AmountCellContent amountCellContent(const QString &valueText, int cells, int decimals, const QString &symbol,
                                     bool symbolAligned);
 
+// An amount as one text, for a stub: the symbol, the sign, thousands separators and the
+// decimals of `valueText` (formatted as for amountCellContent): "￥1,234.56", "-￥5.00".
+QString amountPlainText(const QString &valueText, const QString &symbol);
+
+// Where the currency symbol goes. One that is wider than its cell ("US$") takes as many of the
+// empty cells beside it as it needs, as one area: those to its left, or, when it is aligned to
+// cell 0, those between it and the digits. Only when they are not enough is it drawn smaller.
+struct AmountSymbolPlace
+{
+    int firstCell = -1;   // the cells it covers; -1 without a symbol
+    int lastCell = -1;
+    int left = 0;         // their area, the separator lines between them included
+    int width = 0;
+    int x = 0;            // where the symbol's text starts
+    double scale = 1.0;   // for the symbol's font: below 1 only when no empty cell was left
+
+    // Whether separator line i lies inside the area (and is not drawn).
+    bool covers(int line) const { return firstCell >= 0 && line > firstCell && line <= lastCell; }
+};
+
+// `symbolWidth` is the symbol's width in the geometry's unit. A symbol that fits its one cell
+// is centred in it as before: in cell 0 over the cell and its extra pixels.
+AmountSymbolPlace amountSymbolPlace(const AmountCellContent &content, const AmountCellGeometry &geometry, int symbolWidth);
+
 // The unit captions over the cells: integer cell k shows digitalSymbols[N − D − 1 − k] (units
 // first), decimal cell N − D + j shows decimalSymbols[j]; a short list leaves cells empty.
 QStringList amountCellCaptions(int cells, int decimals, const QStringList &digitalSymbols,

@@ -211,6 +211,7 @@ ReportObject readObject(const QJsonObject &o, int page, int index, bool gridPage
         obj.currencySymbol = readString(o, "symbol", obj.currencySymbol, where);
         obj.symbolAligned = readBool(o, "symbolAligned", false, where);
         obj.gridLines = readBool(o, "gridLines", false, where);
+        obj.plainAmount = readBool(o, "plain", false, where);
         obj.lineWidth = readNumber(o, "lineWidth", obj.lineWidth, where);
         [[fallthrough]];
     case ReportObject::Type::Text: {
@@ -759,6 +760,8 @@ QByteArray ReportDocument::toJson() const
                     oo.insert(QLatin1String("symbolAligned"), true);
                 if (o.gridLines)
                     oo.insert(QLatin1String("gridLines"), true);
+                if (o.plainAmount)
+                    oo.insert(QLatin1String("plain"), true);
                 if (o.lineWidth != defaults.lineWidth)
                     oo.insert(QLatin1String("lineWidth"), o.lineWidth);
             }

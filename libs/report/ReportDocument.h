@@ -65,7 +65,9 @@ struct ReportObject
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Middle;
     bool wordWrap = false;
-    bool shrinkToFit = false;          // lower the font size until the text fits
+    // Kept as the file has it. Printing no longer asks: every text that does not fit shrinks
+    // (reportFitText), since a cut text is never printed.
+    bool shrinkToFit = false;
     bool frame = false;                // text: draw the box's outline with lineWidth
     quint32 color = 0xff000000;        // ink of text, frames, lines and money cells (ARGB)
 
@@ -75,6 +77,7 @@ struct ReportObject
     QString currencySymbol = QStringLiteral("￥");
     bool symbolAligned = false;
     bool gridLines = false;            // pre-printed forms have their own cell lines
+    bool plainAmount = false;          // one text ("￥1,234.56") in place of a digit per cell
     double lineWidth = 0.2;            // mm: money cell spacing, text frame, line pen
 
     // Picture: the encoded bytes (PNG or JPEG) and the decoded image.

@@ -2,6 +2,7 @@
 
 #include "AmountCells.h"
 #include "ReportPrinting.h"
+#include "ReportRenderer.h"
 #include "ReportTexts.h"
 #include "ReportUnits.h"
 
@@ -23,34 +24,15 @@ QString folded(const QString &name)
     return name.toCaseFolded();
 }
 
-int textFlags(const ReportObject &o)
+// The refusal of a text that would be cut: the text (its start, when long) and the size that
+// was still too large.
+QString textDoesNotFit(const QString &text, double pointSize)
 {
-    int flags = 0;
-    switch (o.align) {
-    case ReportObject::HAlign::Left:
-        flags |= Qt::AlignLeft;
-        break;
-    case ReportObject::HAlign::Center:
-        flags |= Qt::AlignHCenter;
-        break;
-    case ReportObject::HAlign::Right:
-        flags |= Qt::AlignRight;
-        break;
-    }
-    switch (o.valign) {
-    case ReportObject::VAlign::Top:
-        flags |= Qt::AlignTop;
-        break;
-    case ReportObject::VAlign::Middle:
-        flags |= Qt::AlignVCenter;
-        break;
-    case ReportObject::VAlign::Bottom:
-        flags |= Qt::AlignBottom;
-        break;
-    }
-    if (o.wordWrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
+    constexpr int Shown = 24;
+    QString shown = text.simplified();
+    if (shown.size() > Shown)
+        shown = shown.left(Shown) + u'…';
+    return reportText(ReportText::TextDoesNotFit).arg(shown, QString::number(pointSize));
 }
 
 quint32 lineColor(AmountLineKind kind)
@@ -280,6 +262,28 @@ void ReportEngine::setPrintOffsets(int left, int top)
 
 namespace {
 
+// A money box that prints its amount as one text, as a stub does: "￥1,234.56" in the box with
+// the object's alignment. It fits as any text does, or is refused as an amount that does not fit.
+void addPlainAmount(PreparedPage &page, const ReportObject &o, const std::optional<QString> &fixed,
+                    const std::optional<ReportDecimal> &amount)
+{
+    if (!fixed)
+        return;
+    PreparedItem item;
+    item.kind = PreparedItem::Kind::Text;
+    item.printable = o.printable;
+    item.rect = o.rect;
+    item.text = amountPlainText(*fixed, o.currencySymbol);
+    item.font = o.font;
+    item.color = o.color;
+    const ReportTextFitting fitting = reportFitText(o, item.text);
+    if (fitting.fit == ReportTextFit::Refused)
+        throw ReportError(reportText(ReportText::AmountDoesNotFit).arg(o.name, amount->toString()));
+    item.font.size = fitting.pointSize;
+    item.flags = fitting.flags;
+    page.items.append(item);
+}
+
 void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &ev)
 {
     const ReportValue v = o.parsedText.evaluateValue(ev);
@@ -294,12 +298,27 @@ void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &e
         if (!fixed)
             throw ReportError(reportText(ReportText::NotANumber).arg(v.toText()));
     }
+    if (o.plainAmount) {
+        addPlainAmount(page, o, fixed, amount);
+        return;
+    }
     // Work in hundredths of a millimetre: fine enough for paper, whole numbers for the layout.
     constexpr double Scale = 100.0;
     const AmountCellGeometry g = amountCellGeometry(int(std::lround(o.rect.width() * Scale)), o.cells,
                                                     int(std::lround(o.lineWidth * Scale)));
+    AmountCellContent content;
+    AmountSymbolPlace symbol;
+    if (fixed) {
+        content = amountCellContent(*fixed, o.cells, o.decimals, o.currencySymbol, o.symbolAligned);
+        if (content.overflow)
+            throw ReportError(reportText(ReportText::AmountDoesNotFit).arg(o.name, amount->toString()));
+        if (content.symbolCell >= 0)
+            symbol = amountSymbolPlace(content, g, int(std::ceil(reportTextWidth(o.currencySymbol, o.font, o.font.size) * Scale)));
+    }
     if (o.gridLines) {
         for (int i = 1; i < o.cells; ++i) {
+            if (symbol.covers(i))
+                continue; // a wide symbol's cells are one
             PreparedItem line;
             line.kind = PreparedItem::Kind::Line;
             line.printable = o.printable;
@@ -312,9 +331,6 @@ void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &e
     }
     if (!fixed)
         return; // an empty amount leaves the cells blank
-    const AmountCellContent content = amountCellContent(*fixed, o.cells, o.decimals, o.currencySymbol, o.symbolAligned);
-    if (content.overflow)
-        throw ReportError(reportText(ReportText::AmountDoesNotFit).arg(o.name, amount->toString()));
     for (int k = 0; k < o.cells; ++k) {
         if (content.cells[k].isEmpty())
             continue;
@@ -325,9 +341,19 @@ void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &e
         item.font = o.font;
         item.color = o.color;
         item.flags = Qt::AlignHCenter | Qt::AlignVCenter;
-        const double left = k == 0 ? 0 : g.cellLeft(k);
-        const double width = k == 0 ? g.cellWidth + g.remainder : g.cellWidth;
-        item.rect = QRectF(o.rect.x() + left / Scale, o.rect.y(), width / Scale, o.rect.height());
+        if (k == content.symbolCell) {
+            item.rect = QRectF(o.rect.x() + symbol.left / Scale, o.rect.y(), symbol.width / Scale, o.rect.height());
+            if (symbol.scale < 1) {
+                // No empty cell left to take: the symbol gets smaller until it fits its cell.
+                item.font.size = std::floor(o.font.size * symbol.scale * 4) / 4;
+                while (item.font.size > 1 && !reportTextFits(item.text, item.font, item.font.size, item.rect.size(), item.flags))
+                    item.font.size -= 0.25;
+            }
+        } else {
+            const double left = k == 0 ? 0 : g.cellLeft(k);
+            const double width = k == 0 ? g.cellWidth + g.remainder : g.cellWidth;
+            item.rect = QRectF(o.rect.x() + left / Scale, o.rect.y(), width / Scale, o.rect.height());
+        }
         page.items.append(item);
     }
 }
@@ -406,13 +432,12 @@ std::optional<PreparedReport> ReportEngine::prepare(QString *error) const
                     item.rect = o.rect;
                     item.text = o.parsedText.evaluate(evaluator);
                     item.font = o.font;
-                    item.flags = textFlags(o);
                     item.color = o.color;
-                    if (o.shrinkToFit && !item.text.isEmpty()) {
-                        // Half a point at a time, down to a size that is still legible.
-                        while (item.font.size > 5.0 && !reportTextFits(item.text, item.font, item.font.size, o.rect.size(), item.flags))
-                            item.font.size -= 0.5;
-                    }
+                    const ReportTextFitting fitting = reportFitText(o, item.text);
+                    if (fitting.fit == ReportTextFit::Refused)
+                        throw ReportError(textDoesNotFit(item.text, fitting.pointSize));
+                    item.font.size = fitting.pointSize;
+                    item.flags = fitting.flags;
                     page.items.append(item);
                     if (o.frame)
                         addFrame(page, o);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <cmath>
+
 namespace {
 
 constexpr double MmPerInch = 25.4;
@@ -44,6 +46,69 @@ bool reportTextFits(const QString &text, const ReportFont &font, double pointSiz
     const QRectF box(0, 0, size.width() * dpi / MmPerInch, size.height() * dpi / MmPerInch);
     const QRectF needed = metrics.boundingRect(box, flags, text);
     return needed.width() <= box.width() + 0.5 && needed.height() <= box.height() + 0.5;
+}
+
+double reportTextWidth(const QString &text, const ReportFont &font, double pointSize)
+{
+    const QImage &device = measuringDevice();
+    const QFontMetricsF metrics(reportQFont(font, pointSize), &device);
+    return metrics.horizontalAdvance(text) * MmPerInch / device.logicalDpiX();
+}
+
+int reportTextFlags(const ReportObject &o)
+{
+    int flags = 0;
+    switch (o.align) {
+    case ReportObject::HAlign::Left:
+        flags |= Qt::AlignLeft;
+        break;
+    case ReportObject::HAlign::Center:
+        flags |= Qt::AlignHCenter;
+        break;
+    case ReportObject::HAlign::Right:
+        flags |= Qt::AlignRight;
+        break;
+    }
+    switch (o.valign) {
+    case ReportObject::VAlign::Top:
+        flags |= Qt::AlignTop;
+        break;
+    case ReportObject::VAlign::Middle:
+        flags |= Qt::AlignVCenter;
+        break;
+    case ReportObject::VAlign::Bottom:
+        flags |= Qt::AlignBottom;
+        break;
+    }
+    if (o.wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+ReportTextFitting reportFitText(const ReportObject &o, const QString &text)
+{
+    ReportTextFitting r;
+    r.pointSize = o.font.size;
+    r.flags = reportTextFlags(o);
+    if (text.isEmpty())
+        return r;
+    const QSizeF box = o.rect.size();
+    if (reportTextFits(text, o.font, r.pointSize, box, r.flags & ~Qt::TextWordWrap))
+        return r;
+    if (o.wordWrap && reportTextFits(text, o.font, r.pointSize, box, r.flags)) {
+        r.fit = ReportTextFit::Wraps;
+        return r;
+    }
+    // Whole and half points below the object's size; a wrapping object keeps wrapping.
+    for (double size = std::ceil(o.font.size * 2 - 1) / 2; size >= ReportMinTextPointSize; size -= 0.5)
+        if (reportTextFits(text, o.font, size, box, r.flags)) {
+            r.fit = ReportTextFit::Shrinks;
+            r.pointSize = size;
+            return r;
+        }
+    r.fit = ReportTextFit::Refused;
+    r.pointSize = std::min(o.font.size, ReportMinTextPointSize);
+    return r;
 }
 
 void renderPreparedPage(QPainter &painter, const PreparedReport &report, int index, const ReportRenderOptions &options)

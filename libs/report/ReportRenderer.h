@@ -25,3 +25,30 @@ QFont reportQFont(const ReportFont &font, double pointSize);
 // Whether `text` laid out with `flags` in a box of `size` mm fits at `pointSize`; measured at
 // printer resolution so that the decision holds for paper.
 bool reportTextFits(const QString &text, const ReportFont &font, double pointSize, const QSizeF &size, int flags);
+// Width in mm of `text` on one line at `pointSize`, measured as reportTextFits measures.
+double reportTextWidth(const QString &text, const ReportFont &font, double pointSize);
+
+// The Qt alignment and wrap flags a text or money object lays its text out with.
+int reportTextFlags(const ReportObject &object);
+
+// A text never gets cut at the edge of its box: it wraps where its object wraps, else it
+// shrinks, half a point at a time, down to this size; a text that still does not fit is refused.
+inline constexpr double ReportMinTextPointSize = 6.0;
+
+enum class ReportTextFit {
+    Fits,    // as the object is set up, on the lines the text itself has
+    Wraps,   // the object wraps, and the text needs the wrapping to fit
+    Shrinks, // it fits at a smaller size (see pointSize)
+    Refused, // not even at the floor: printing it would cut it
+};
+
+struct ReportTextFitting
+{
+    ReportTextFit fit = ReportTextFit::Fits;
+    double pointSize = 0; // the size it prints at (the object's own unless it shrinks)
+    int flags = 0;        // the layout flags it prints with
+};
+
+// How `text` goes into `object`'s box (a text object, or a money box that prints its amount as
+// one text): what the print does with it, and what a designer can show before printing.
+ReportTextFitting reportFitText(const ReportObject &object, const QString &text);

@@ -47,6 +47,7 @@ enum class ReportText {
     SyntaxUnclosedString,
     SyntaxUnexpected,
     SyntaxEmpty,
+    TextDoesNotFit,
     Count
 };
 

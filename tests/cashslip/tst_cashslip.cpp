@@ -420,14 +420,17 @@ void TestCashSlip::viewRules_data()
     QTest::addColumn<QString>("view");
     QTest::addColumn<QSizeF>("sizeMm"); // empty: the view is missing
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("fits"); // the name fits its view, so the print goes out
 
     const double w30 = ReportUnits::toMm(30.01), h4 = ReportUnits::toMm(4.01);
-    QTest::newRow("ckrMemo missing") << true << "ckrMemo" << QSizeF() << SCnXJCKMsgCkrMemoNotExist;
-    QTest::newRow("ckrMemo 29 wide") << true << "ckrMemo" << QSizeF(ReportUnits::toMm(29), 8) << SCnXJCKMsgCkrMemoSmall;
-    QTest::newRow("ckrMemo 3 high") << true << "ckrMemo" << QSizeF(50, ReportUnits::toMm(3)) << SCnXJCKMsgCkrMemoSmall;
-    QTest::newRow("ckrMemo just over 30 by 4") << true << "ckrMemo" << QSizeF(w30, h4) << QString();
-    QTest::newRow("MoneyMemo1 missing, several currencies") << true << "MoneyMemo1" << QSizeF() << SCnMsgMBJEMemoNotExist;
-    QTest::newRow("MoneyMemo1 missing, one currency") << false << "MoneyMemo1" << QSizeF() << QString();
+    QTest::newRow("ckrMemo missing") << true << "ckrMemo" << QSizeF() << SCnXJCKMsgCkrMemoNotExist << true;
+    QTest::newRow("ckrMemo 29 wide") << true << "ckrMemo" << QSizeF(ReportUnits::toMm(29), 8) << SCnXJCKMsgCkrMemoSmall << true;
+    QTest::newRow("ckrMemo 3 high") << true << "ckrMemo" << QSizeF(50, ReportUnits::toMm(3)) << SCnXJCKMsgCkrMemoSmall << true;
+    // Passes the window's check, but about a millimetre high: the print refuses the name in
+    // the print set-up rather than cut it, and the dialog stays for another try.
+    QTest::newRow("ckrMemo just over 30 by 4") << true << "ckrMemo" << QSizeF(w30, h4) << QString() << false;
+    QTest::newRow("MoneyMemo1 missing, several currencies") << true << "MoneyMemo1" << QSizeF() << SCnMsgMBJEMemoNotExist << true;
+    QTest::newRow("MoneyMemo1 missing, one currency") << false << "MoneyMemo1" << QSizeF() << QString() << true;
 }
 
 void TestCashSlip::viewRules()
@@ -436,15 +439,26 @@ void TestCashSlip::viewRules()
     QFETCH(QString, view);
     QFETCH(QSizeF, sizeMm);
     QFETCH(QString, message);
+    QFETCH(bool, fits);
 
     setTemplate(changedView(shippedTemplate(), view, sizeMm.isEmpty() ? std::nullopt : std::optional<QSizeF>(sizeMm)));
     SelectedMulCurrency = multiCurrency;
     auto *w = openSlip();
     fill(w, QStringLiteral("营业款"), QStringLiteral("10"));
     env->messages->answers = {true}; // saved before the print, and stays saved
-    ModalAnswers<TprintFrm> dialog({printIt});
+    ModalAnswers<TprintFrm> dialog({[](TprintFrm *d) {
+        d->JvBitBtn1->click();
+        if (d->isVisible())
+            d->JvBitBtn3->click(); // the print was refused: give up
+    }});
     w->TBPrint->trigger();
     QCOMPARE(slipRows(), 1);
+    if (!fits) {
+        QCOMPARE(env->messages->shown.size(), 2);
+        QCOMPARE(env->messages->shown[1].second, MsgError);
+        QVERIFY2(env->messages->shown[1].first.contains(QStringLiteral("“ckrMemo”")), qPrintable(env->messages->shown[1].first));
+        return;
+    }
     Messages said{{SCnMsgSaveSucess, MsgInformation}};
     if (!message.isEmpty())
         said.append({message, MsgInformation});

@@ -576,16 +576,20 @@ void TestDepositSlip::reportVariablesInOrder_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("lastSet");  // the variable set just before the print ended
     QTest::addColumn<QString>("firstUnset");
+    QTest::addColumn<bool>("prints"); // the name fits its view
 
     const double w29 = ReportUnits::toMm(29), h3 = ReportUnits::toMm(3);
-    QTest::newRow("complete") << QString() << QSizeF() << QString() << "pjhm" << QString();
-    QTest::newRow("CprMemo missing") << "CprMemo" << QSizeF() << SCnJZDMsgCprMemoNotExist << "cpr" << "cprzh";
-    QTest::newRow("CprMemo 29 wide") << "CprMemo" << QSizeF(w29, 10) << SCnJZDMsgCprMemoSmall << "cpr" << "cprzh";
+    QTest::newRow("complete") << QString() << QSizeF() << QString() << "pjhm" << QString() << true;
+    QTest::newRow("CprMemo missing") << "CprMemo" << QSizeF() << SCnJZDMsgCprMemoNotExist << "cpr" << "cprzh" << false;
+    QTest::newRow("CprMemo 29 wide") << "CprMemo" << QSizeF(w29, 10) << SCnJZDMsgCprMemoSmall << "cpr" << "cprzh" << false;
+    // Large enough for the window's check, but about a millimetre high: no legible size fits,
+    // so the print refuses the name rather than cut it.
     QTest::newRow("CprMemo just over 30 by 4") << "CprMemo" << QSizeF(ReportUnits::toMm(30.01), ReportUnits::toMm(4.01))
-                                               << QString() << "pjhm" << QString();
-    QTest::newRow("SkrMemo missing") << "SkrMemo" << QSizeF() << SCnJZDPMsgSkrMemoNotExist << "skr" << "skrzh";
-    QTest::newRow("SkrMemo 3 high") << "SkrMemo" << QSizeF(40, h3) << SCnJZDMsgSkrMemoSmall << "skr" << "skrzh";
-    QTest::newRow("LMoney missing") << "LMoney" << QSizeF() << SCnMsgMBJEMemoNotExist << "notes" << "CurrencySymbol";
+                                               << QString() << "pjhm" << QString() << false;
+    QTest::newRow("SkrMemo missing") << "SkrMemo" << QSizeF() << SCnJZDPMsgSkrMemoNotExist << "skr" << "skrzh" << false;
+    QTest::newRow("SkrMemo 3 high") << "SkrMemo" << QSizeF(40, h3) << SCnJZDMsgSkrMemoSmall << "skr" << "skrzh" << false;
+    QTest::newRow("LMoney missing") << "LMoney" << QSizeF() << SCnMsgMBJEMemoNotExist << "notes" << "CurrencySymbol"
+                                    << false;
 }
 
 void TestDepositSlip::reportVariablesInOrder()
@@ -595,6 +599,7 @@ void TestDepositSlip::reportVariablesInOrder()
     QFETCH(QString, message);
     QFETCH(QString, lastSet);
     QFETCH(QString, firstUnset);
+    QFETCH(bool, prints);
 
     QByteArray json = slipTemplate();
     if (!view.isEmpty())
@@ -648,8 +653,11 @@ void TestDepositSlip::reportVariablesInOrder()
         // The name views carry the names as typed, never read as expressions.
         QString prepError;
         const auto prepared = e.prepare(&prepError);
-        QVERIFY2(prepared, qPrintable(prepError));
-        QVERIFY(preparedTexts(*prepared).contains(r.drawer));
+        QCOMPARE(bool(prepared), prints);
+        if (prints)
+            QVERIFY(preparedTexts(*prepared).contains(r.drawer));
+        else
+            QVERIFY2(prepError.contains(QStringLiteral("“CprMemo”")) && prepError.contains(r.drawer), qPrintable(prepError));
     }
 }
 
@@ -944,7 +952,7 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
     enterName(slip->SKRMCEdit, QStringLiteral("某某供应商有限公司"));
     slip->SKRKHHEdit->setEditText(QStringLiteral("交通银行深圳分行"));
     slip->SKRZHEdit->setEditText(QStringLiteral("443066"));
-    typeAmount(slip->CNMoneyEdit, QStringLiteral("800"));
+    typeAmount(slip->CNMoneyEdit, QStringLiteral("1234.56"));
     env->messages->answers = {true};
     {
         ModalAnswers<TInputQYBMFrm> prompt({[](TInputQYBMFrm *d) { d->QYBMEdit->setText(QStringLiteral("S01")); d->BTOk->click(); }});
@@ -955,6 +963,7 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
     for (const auto &m : env->messages->shown)
         QVERIFY2(m.second != MsgError, qPrintable(m.first));
     const QString issued = spooledText(dm->RMReport1->lastJobId());
+    const auto issuedWords = spooledWords(dm->RMReport1->lastJobId());
 
     const auto rows = dm->ConnData->select(QStringLiteral("select RemitterName, PayeeName, MakeWay from bank_jzd order by ID"));
     const QList<QVariantList> expected{{Customer, Company, 1}, {Company, QStringLiteral("某某供应商有限公司"), 0}};
@@ -966,6 +975,20 @@ void TestDepositSlip::newUserPrintsBothSlipsToThePdfQueue()
     QVERIFY2(received.contains(Customer) && received.contains(OwnAccount), qPrintable(received));
     QVERIFY2(issued.contains(QStringLiteral("某某供应商有限公司")) && issued.contains(QStringLiteral("443066")),
              qPrintable(issued));
+    // The stub's amount reads as an amount, "¥1,234.56" in one piece, inside the stub's amount
+    // line, not a digit per cell that a bank clerk reads as 123,456.
+    const QRectF stubAmount(175.8, 71.5, 33.4, 7.5);
+    QRectF found;
+    for (const auto &[word, box] : issuedWords)
+        if (word == u"¥1,234.56")
+            found = box;
+    QStringList seen;
+    for (const auto &[word, box] : issuedWords)
+        if (box.intersects(stubAmount))
+            seen << word;
+    QVERIFY2(!found.isNull(), qPrintable(seen.join(u' ')));
+    QVERIFY2(stubAmount.adjusted(-0.5, -0.5, 0.5, 0.5).contains(found),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(found.x()).arg(found.y()).arg(found.width()).arg(found.height())));
 }
 
 void TestDepositSlip::screenshot()

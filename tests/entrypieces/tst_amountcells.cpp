@@ -3,6 +3,7 @@
 #include "bills/entry/CurrencyEditUnit.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -30,6 +31,8 @@ private slots:
     void layout_data();
     void layout();
     void paintingFollowsTheLayout();
+    void wideSymbolStaysInTheBox_data();
+    void wideSymbolStaysInTheBox();
     void negativeLook();
     void labelCaptions_data();
     void labelCaptions();
@@ -124,6 +127,100 @@ void TestAmountCells::paintingFollowsTheLayout()
     QCOMPARE(QColor(image.pixel(g.lineLeft(3), 5)), QColor(Qt::black));
     QCOMPARE(QColor(image.pixel(g.lineLeft(6), 5)), QColor(Qt::black));
     QCOMPARE(QColor(image.pixel(g.lineLeft(5), 5)), QColor(0xC0, 0xC0, 0xC0));
+}
+
+// Columns [from, to) of `image` that hold ink (any pixel darker than mid-grey).
+static QPair<int, int> inkColumns(const QImage &image, int from, int to)
+{
+    int first = -1, last = -1;
+    for (int x = std::max(from, 0); x < std::min(to, image.width()); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+void TestAmountCells::wideSymbolStaysInTheBox_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<bool>("aligned");
+    QTest::addColumn<bool>("smaller"); // no empty cell to take: the symbol's font shrinks
+    QTest::newRow("takes the empty cells to its left") << "1234.56" << "US$" << false << false;
+    QTest::newRow("aligned: takes the cells before the digits") << "1234.56" << "US$" << true << false;
+    QTest::newRow("in cell 0 with no room: smaller") << "12345678.90" << "US$" << false << true;
+    QTest::newRow("a symbol that fits keeps its cell") << "1234.56" << "￥" << false << false;
+}
+
+// A symbol wider than a cell ("US$") shows whole, inside the box and clear of the digits, as
+// the cheque window's cells draw it (11 cells, a 15-pixel font).
+void TestAmountCells::wideSymbolStaysInTheBox()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, symbol);
+    QFETCH(bool, aligned);
+    QFETCH(bool, smaller);
+
+    TsncCurrencyEdit edit;
+    edit.setBorderStyle(AmountBorderStyle::None);
+    edit.resize(11 * 16 + 10, 24);
+    edit.setDigitalNumber(11);
+    QFont font = edit.font();
+    font.setPixelSize(15);
+    edit.setFont(font);
+    // Lines out of the way: only characters are ink.
+    edit.setGridLineColor(Qt::white);
+    edit.setKilobitSeparatorColor(Qt::white);
+    edit.setDecimalSeparatorColor(Qt::white);
+    edit.setCurrencySymbolAligned(aligned);
+    edit.setValue(money(value.toLatin1().constData()));
+    auto paint = [&edit](const QString &s) {
+        edit.setCurrencySymbol(s);
+        QImage image(edit.size(), QImage::Format_RGB32);
+        edit.render(&image);
+        return image;
+    };
+    const QImage withSymbol = paint(symbol);
+    const QImage without = paint(QString());
+    edit.setCurrencySymbol(symbol);
+
+    const AmountCellGeometry g = edit.cellGeometry();
+    const AmountCellContent content = edit.cellContent();
+    const int digitsLeft = g.cellLeft(content.firstCell);
+    // The digits are painted exactly as without a symbol.
+    QCOMPARE(withSymbol.copy(digitsLeft, 0, edit.width() - digitsLeft, edit.height()),
+             without.copy(digitsLeft, 0, edit.width() - digitsLeft, edit.height()));
+
+    // The symbol alone, at the cells' font, for its full ink width.
+    QImage alone(200, 24, QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter p(&alone);
+        p.setFont(edit.cellFont());
+        p.setPen(Qt::black);
+        p.drawText(20, 18, symbol);
+    }
+    const auto whole = inkColumns(alone, 0, alone.width());
+    const int wholeWidth = whole.second - whole.first + 1;
+
+    const auto ink = inkColumns(withSymbol, 0, digitsLeft);
+    QVERIFY2(ink.first > 0, "the symbol is cut at the box's left edge");
+    QVERIFY2(ink.second < digitsLeft - 1, "the symbol runs into the digits");
+    const int width = ink.second - ink.first + 1;
+    const AmountSymbolPlace place = edit.symbolPlace();
+    QCOMPARE(place.scale < 1, smaller);
+    if (smaller) {
+        QCOMPARE(place.firstCell, 0);
+        QVERIFY2(ink.second < g.cellLeft(1), "the symbol leaves cell 0");
+        QVERIFY(width >= wholeWidth / 2);
+    } else {
+        QVERIFY2(qAbs(width - wholeWidth) <= 1, qPrintable(QStringLiteral("%1 of %2 pixels").arg(width).arg(wholeWidth)));
+        QCOMPARE(place.lastCell - place.firstCell > 0, symbol.size() > 1);
+    }
 }
 
 void TestAmountCells::negativeLook()

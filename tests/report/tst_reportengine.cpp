@@ -2,6 +2,7 @@
 #include "ReportTestKit.h"
 
 #include "report/AmountCells.h"
+#include "report/ReportRenderer.h"
 #include "report/ReportUnits.h"
 
 #include <QJsonArray>
@@ -25,6 +26,16 @@ QByteArray smallTemplate(const QString &text, const QString &moneyText = QString
                          QJsonObject{{"name", "Twice"}, {"type", "expression"}, {"value", "[Money]*2"}}};
     QJsonObject root{{"format", "tallyfern-report"}, {"version", 1}, {"kind", "freeform"}, {"variables", variables},
                      {"pages", QJsonArray{page}}};
+    return QJsonDocument(root).toJson();
+}
+
+// One literal text in a box of w x h mm at `size` points.
+QByteArray oneTextTemplate(const QString &text, double w, double h, double size, bool wrap)
+{
+    QJsonObject o{{"type", "text"}, {"name", "Memo1"}, {"x", 10}, {"y", 10}, {"w", w}, {"h", h}, {"text", text},
+                  {"literal", true}, {"wrap", wrap}, {"font", QJsonObject{{"family", "Noto Sans CJK SC"}, {"size", size}}}};
+    QJsonObject page{{"width", 200}, {"height", 100}, {"objects", QJsonArray{o}}};
+    QJsonObject root{{"format", "tallyfern-report"}, {"version", 1}, {"kind", "freeform"}, {"pages", QJsonArray{page}}};
     return QJsonDocument(root).toJson();
 }
 
@@ -66,6 +77,9 @@ private slots:
     void moneyBox_data();
     void moneyBox();
     void amountCellLayout();
+    void plainAmountBox();
+    void textThatDoesNotFit_data();
+    void textThatDoesNotFit();
     void views();
     void damagedTemplates_data();
     void damagedTemplates();
@@ -200,11 +214,102 @@ void TestReportEngine::amountCellLayout()
     const AmountCellContent over = amountCellContent(QStringLiteral("10000000000.00"), 11, 2, QStringLiteral("￥"), false);
     QVERIFY(over.overflow);
     QCOMPARE(over.cells.join(QString()), QStringLiteral("￥**********"));
+    // A stub's amount as one text.
+    QCOMPARE(amountPlainText(QStringLiteral("1234.56"), QStringLiteral("￥")), QStringLiteral("￥1,234.56"));
+    QCOMPARE(amountPlainText(QStringLiteral("-1234567.00"), QStringLiteral("US$")), QStringLiteral("-US$1,234,567.00"));
+    QCOMPARE(amountPlainText(QStringLiteral("999"), QString()), QStringLiteral("999"));
     const AmountCellGeometry g = amountCellGeometry(100, 11, 1);
     QCOMPARE(g.cellWidth, 8);
     QCOMPARE(g.remainder, 2);
     QCOMPARE(g.cellAt(g.cellLeft(10)), 10);
     QCOMPARE(g.cellAt(g.lineLeft(3)), -1);
+}
+
+// A money box set to print its amount as one text: fitted like a text, refused like an amount.
+void TestReportEngine::plainAmountBox()
+{
+    QJsonObject root = QJsonDocument::fromJson(smallTemplate(QStringLiteral("x"))).object();
+    QJsonArray pages = root["pages"].toArray();
+    QJsonObject page = pages[0].toObject();
+    QJsonArray objects = page["objects"].toArray();
+    QJsonObject money = objects[1].toObject();
+    money["plain"] = true;
+    money["w"] = 15;
+    objects[1] = money;
+    page["objects"] = objects;
+    pages[0] = page;
+    root["pages"] = pages;
+    ReportEngine engine(ReportKind::FreeForm);
+    QString error;
+    QVERIFY2(engine.loadFromData(QJsonDocument(root).toJson(), QStringLiteral("t"), &error), qPrintable(error));
+    QVERIFY(engine.saveToData().contains("\"plain\": true"));
+
+    engine.setValue(QStringLiteral("Money"), ReportValue::number(*ReportDecimal::parse(u"1234.56")));
+    auto r = engine.prepare(&error);
+    QVERIFY2(r, qPrintable(error));
+    QCOMPARE(moneyCells(*r), QStringList{QStringLiteral("￥1,234.56")});
+    QCOMPARE(r->pages[0].items.last().rect, QRectF(10, 20, 15, 8));
+
+    engine.setValue(QStringLiteral("Money"), ReportValue::number(*ReportDecimal::parse(u"98765432109876.54")));
+    QVERIFY(!engine.prepare(&error));
+    QVERIFY2(error.contains(QStringLiteral("金额框“MoneyMemo1”")), qPrintable(error));
+}
+
+void TestReportEngine::textThatDoesNotFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSizeF>("box"); // mm
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<int>("fit");    // ReportTextFit
+
+    const QString address = QStringLiteral("深圳市福田区深南大道一号示例大厦"); // 16 ideographs, 56 mm at 10 pt
+    const int fits = int(ReportTextFit::Fits), wraps = int(ReportTextFit::Wraps), shrinks = int(ReportTextFit::Shrinks),
+              refused = int(ReportTextFit::Refused);
+    QTest::newRow("fits as it is") << address << QSizeF(80, 8) << false << fits;
+    QTest::newRow("empty") << QString() << QSizeF(5, 1) << false << fits;
+    QTest::newRow("wraps where the object wraps") << address << QSizeF(40, 12) << true << wraps;
+    QTest::newRow("one line shrinks") << address << QSizeF(40, 8) << false << shrinks;
+    QTest::newRow("too many lines shrink") << address + address << QSizeF(40, 12) << true << shrinks;
+    QTest::newRow("too wide at 6 pt") << address << QSizeF(20, 8) << false << refused;
+    QTest::newRow("too low for any size") << QStringLiteral("示例") << QSizeF(80, 1.5) << false << refused;
+    QTest::newRow("wrapped, too much even at 6 pt") << address.repeated(4) << QSizeF(20, 8) << true << refused;
+}
+
+// A text wraps where its object wraps, else shrinks down to 6 pt, else the print is refused
+// naming the object: nothing is ever cut at the edge of its box.
+void TestReportEngine::textThatDoesNotFit()
+{
+    QFETCH(QString, text);
+    QFETCH(QSizeF, box);
+    QFETCH(bool, wrap);
+    QFETCH(int, fit);
+
+    ReportEngine engine(ReportKind::FreeForm);
+    QString error;
+    QVERIFY2(engine.loadFromData(oneTextTemplate(text, box.width(), box.height(), 10, wrap), QStringLiteral("t"), &error),
+             qPrintable(error));
+    const ReportObject &object = engine.document().pages[0].objects[0];
+    const ReportTextFitting fitting = reportFitText(object, text);
+    QCOMPARE(int(fitting.fit), fit);
+
+    const auto r = engine.prepare(&error);
+    if (fit == int(ReportTextFit::Refused)) {
+        QVERIFY(!r);
+        QVERIFY2(error.contains(QStringLiteral("“Memo1”")) && error.contains(text.left(8)), qPrintable(error));
+        return;
+    }
+    QVERIFY2(r, qPrintable(error));
+    const PreparedItem &item = r->pages[0].items[0];
+    QCOMPARE(item.font.size, fitting.pointSize);
+    QCOMPARE(bool(item.flags & Qt::TextWordWrap), wrap);
+    if (fit == int(ReportTextFit::Shrinks))
+        QVERIFY(item.font.size >= ReportMinTextPointSize && item.font.size < 10);
+    else
+        QCOMPARE(item.font.size, 10.0);
+    // What the renderer draws is what fits: nothing is clipped.
+    QVERIFY(text.isEmpty() || reportTextFits(item.text, item.font, item.font.size, item.rect.size(), item.flags));
+    if (fit == int(ReportTextFit::Wraps))
+        QVERIFY(!reportTextFits(item.text, item.font, item.font.size, item.rect.size(), item.flags & ~Qt::TextWordWrap));
 }
 
 void TestReportEngine::views()

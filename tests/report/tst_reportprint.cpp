@@ -5,9 +5,12 @@
 #include "PdfInk.h"
 #include "ReportTestKit.h"
 
+#include "report/AmountCells.h"
 #include "report/ReportPrinting.h"
+#include "report/ReportRenderer.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -82,6 +85,8 @@ class TestReportPrint : public QObject
 private slots:
     void chequeThroughCups();
     void everyShippedTemplatePrints();
+    void wideSymbolInsideTheMoneyBox_data();
+    void wideSymbolInsideTheMoneyBox();
     void noPrinterIsAnError();
     void noPrinterChild();
 };
@@ -155,6 +160,87 @@ void TestReportPrint::everyShippedTemplatePrints()
                  qPrintable(s.code));
         if (!keep.isEmpty() && PdfInk::available())
             PdfInk::render(out, 150).save(keep + u'/' + s.code + QStringLiteral(".png"));
+    }
+}
+
+void TestReportPrint::wideSymbolInsideTheMoneyBox_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("smaller"); // the symbol lands in cell 0: no empty cell to take
+    QTest::newRow("empty cells to take") << "1234.56" << false;
+    QTest::newRow("in cell 0") << "12345678.90" << true;
+}
+
+// "US$" on the deposit slip's money box (62 mm, 11 cells of about 5.5 mm, 10 pt): on the
+// printed page the whole symbol shows inside the box and clear of the digits.
+void TestReportPrint::wideSymbolInsideTheMoneyBox()
+{
+    QFETCH(QString, amount);
+    QFETCH(bool, smaller);
+    const QString queue = testQueue();
+    if (queue.isEmpty() || !ReportPrinting::printerNames().contains(queue))
+        QSKIP("no print queue: set TALLYFERN_TEST_PRINTER (scripts/start-cups.sh makes one)");
+    if (!PdfInk::available())
+        QSKIP("pdftoppm and pdftotext (poppler-utils) are not installed");
+
+    const QString symbol = QStringLiteral("US$");
+    ReportEngine engine(ReportKind::FreeForm);
+    QString error;
+    QVERIFY2(engine.loadFromData(shippedTemplate(QStringLiteral("002")), QStringLiteral("进账单"), &error), qPrintable(error));
+    engine.setUserFunctionHandler(sampleFunctions());
+    setSampleValues(engine, samples()[1]);
+    engine.setValue(QStringLiteral("Money"), ReportValue::number(*ReportDecimal::parse(amount)));
+    engine.setMoneySymbol(QStringLiteral("Money"), symbol);
+    engine.setMoneySymbol(QStringLiteral("LMoney"), symbol);
+    engine.setPrinterName(queue);
+    QVERIFY2(engine.print(&error), qPrintable(error));
+    const QString out = cupsPdfOutput(engine.lastJobId());
+    QVERIFY2(!out.isEmpty(), "cups-pdf wrote no file");
+    const QImage page = PdfInk::render(out, 254); // 10 pixels a millimetre
+
+    const ReportObject &box = engine.document().pages[0].objects[engine.document().findObject(QStringLiteral("Money")).second];
+    const auto px = [](double mm) { return int(std::lround(mm * 10)); };
+    const AmountCellGeometry g = amountCellGeometry(int(std::lround(box.rect.width() * 100)), box.cells,
+                                                    int(std::lround(box.lineWidth * 100)));
+    const AmountCellContent content = amountCellContent(amount, box.cells, box.decimals, symbol, false);
+    const int boxLeft = px(box.rect.left()), boxRight = px(box.rect.right());
+    const int digitsLeft = px(box.rect.left() + g.cellLeft(content.firstCell) / 100.0);
+    const QRect row(boxLeft - 5, px(box.rect.top()), boxRight - boxLeft + 100, px(box.rect.height()));
+
+    // Nothing of the amount leaves the box.
+    const QRect all = PdfInk::inkBox(page, row);
+    QVERIFY2(all.left() > boxLeft && all.right() < boxRight,
+             qPrintable(QStringLiteral("ink %1..%2, box %3..%4").arg(all.left()).arg(all.right()).arg(boxLeft).arg(boxRight)));
+    // The symbol: left of the digits' cells, and whole.
+    const QRect ink = PdfInk::inkBox(page, QRect(row.left(), row.top(), digitsLeft - row.left(), row.height()));
+    QVERIFY(!ink.isNull());
+    QVERIFY2(ink.right() < digitsLeft - 1, "the symbol runs into the digits");
+
+    // The symbol alone, by the same renderer at the same resolution, for its whole width.
+    PreparedReport alone;
+    PreparedPage sheet;
+    sheet.size = QSizeF(100, 20);
+    PreparedItem text;
+    text.text = symbol;
+    text.font = box.font;
+    text.rect = QRectF(10, 5, 80, 10);
+    text.flags = Qt::AlignLeft | Qt::AlignVCenter;
+    sheet.items.append(text);
+    alone.pages.append(sheet);
+    QImage reference(1000, 200, QImage::Format_Grayscale8);
+    reference.setDotsPerMeterX(10000);
+    reference.setDotsPerMeterY(10000);
+    reference.fill(Qt::white);
+    {
+        QPainter painter(&reference);
+        renderPreparedPage(painter, alone, 0, {});
+    }
+    const int whole = PdfInk::inkBox(reference).width();
+    if (smaller) {
+        QVERIFY2(ink.right() < px(box.rect.left() + g.cellLeft(1) / 100.0), "the symbol leaves cell 0");
+        QVERIFY(ink.width() >= whole / 2);
+    } else {
+        QVERIFY2(qAbs(ink.width() - whole) <= 3, qPrintable(QStringLiteral("%1 of %2 pixels").arg(ink.width()).arg(whole)));
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -136,19 +137,48 @@ inline QByteArray changedView(const QByteArray &json, const QString &view, std::
     return QJsonDocument(doc).toJson();
 }
 
-// The text of the document the print queue took for a job ("Queue-12"): the spooled file
-// that the test queue keeps, read with pdftotext. Empty when it cannot be read.
-inline QString spooledText(const QString &jobId)
+// pdftotext's output for the document the print queue took for a job ("Queue-12"): the
+// spooled file that the test queue keeps. Empty when it cannot be read.
+inline QString readSpooled(const QString &jobId, const QStringList &options)
 {
     const QString file =
         QStringLiteral("/var/spool/cups/d%1-001").arg(jobId.section(u'-', -1).toInt(), 5, 10, QChar(u'0'));
     if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 10000))
         return QString();
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"), options + QStringList{file, QStringLiteral("-")});
     if (!text.waitForFinished(20000))
         return QString();
     return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The text of a spooled job.
+inline QString spooledText(const QString &jobId)
+{
+    return readSpooled(jobId, {});
+}
+
+// The words of a spooled job's first page with where they lie on it, in mm from the top-left
+// corner; compatibility forms folded (the full-width "￥" reads "¥").
+inline QList<QPair<QString, QRectF>> spooledWords(const QString &jobId)
+{
+    QList<QPair<QString, QRectF>> words;
+    const QString html = readSpooled(jobId, {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                             QStringLiteral("-l"), QStringLiteral("1")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    constexpr double MmPerPoint = 25.4 / 72;
+    for (auto m = word.globalMatch(html); m.hasNext();) {
+        const auto w = m.next();
+        QString text = w.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        const QRectF box(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                         QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()));
+        words.append({text.normalized(QString::NormalizationForm_KC),
+                      QRectF(box.topLeft() * MmPerPoint, box.size() * MmPerPoint)});
+    }
+    return words;
 }
 
 // The base of a bill-window test: call startBills() from init() and stopBills() from cleanup().

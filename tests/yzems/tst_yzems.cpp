@@ -544,7 +544,10 @@ void TestYZEMS::senderNameView_data()
     QTest::newRow("missing") << QSizeF() << SCnEMSMsgJjrdwMemoNotExist;
     QTest::newRow("29 wide") << QSizeF(ReportUnits::toMm(29), 10) << SCnEMSYMsgJjrdwMemoSmall;
     QTest::newRow("3 high") << QSizeF(60, ReportUnits::toMm(3)) << SCnEMSYMsgJjrdwMemoSmall;
+    // Passes the window's check, but no legible size of the name fits about a millimetre: the
+    // print set-up refuses it, naming the view, and stays open.
     QTest::newRow("30 by 4") << QSizeF(ReportUnits::toMm(30.01), ReportUnits::toMm(4.01)) << QString();
+    QTest::newRow("40 by 10") << QSizeF(40, 10) << QString();
 }
 
 void TestYZEMS::senderNameView()
@@ -563,12 +566,23 @@ void TestYZEMS::senderNameView()
     fillRecipient(w);
     env->messages->answers = {true}; // saved first; the print then stops at the view
     ModalAnswers<TInputQYBMFrm> prompt({[](TInputQYBMFrm *d) { d->BTCancel->click(); }});
-    ModalAnswers<TprintFrm> dialog({printIt});
+    ModalAnswers<TprintFrm> dialog({[](TprintFrm *d) {
+        d->JvBitBtn1->click();
+        if (d->isVisible())
+            d->JvBitBtn3->click(); // refused: give up
+    }});
     w->TBPrint->trigger();
     QCOMPARE(dialog.shown, message.isEmpty() ? 1 : 0);
     QVERIFY(w->isSaved()); // stays saved when the print stops
-    QCOMPARE(env->messages->shown.last(),
-             message.isEmpty() ? qMakePair(SCnMsgSaveSucess, int(MsgInformation)) : qMakePair(message, int(MsgInformation)));
+    const bool legible = sizeMm.height() > 2;
+    if (message.isEmpty() && !legible) {
+        QCOMPARE(env->messages->shown.last().second, int(MsgError));
+        QVERIFY2(env->messages->shown.last().first.contains(QStringLiteral("“jjrdwMemo”")),
+                 qPrintable(env->messages->shown.last().first));
+    } else {
+        QCOMPARE(env->messages->shown.last(), message.isEmpty() ? qMakePair(SCnMsgSaveSucess, int(MsgInformation))
+                                                                : qMakePair(message, int(MsgInformation)));
+    }
     ReportEngine &e = *dm->RMReport1;
     QCOMPARE(textOf(e, QStringLiteral("jjrdw")), Company); // set before the view is judged
     QCOMPARE(textOf(e, QStringLiteral("jjrdz")), message.isEmpty() ? CompanyAddress : QString());
