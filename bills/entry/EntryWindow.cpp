@@ -2,6 +2,7 @@
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/InputHelpers.h"
+#include "data/ErrorTexts.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/UserAction.h"
@@ -218,10 +219,13 @@ bool EntryWindow::saveSequence()
         SaveInfo();
         transaction.commit();
     } catch (const DbError &e) {
-        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + DbError::typeName() + e.message(), MsgError);
+        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + DbErrorText(e), MsgError);
         return false;
     } catch (const SilentAbort &) {
         throw;
+    } catch (const ConvertError &e) {
+        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + e.message(), MsgError);
+        return false;
     } catch (const std::exception &e) {
         MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + QStringLiteral("Exception") + QString::fromUtf8(e.what()),
                MsgError);
@@ -467,7 +471,7 @@ void EntryWindow::setEntryCaption(const QString &fallback)
     const auto rows = DataM->ConnData->select(
         QStringLiteral("select TemplateName from Basic_Report where TemplateCode=:a"), {{QStringLiteral("a"), m_templateCode}});
     const QString name = rows.isEmpty() ? QString() : rows.first().value(0).toString();
-    setWindowTitle(name.isEmpty() ? fallback : name + QStringLiteral("[填开]"));
+    setWindowTitle(name.isEmpty() ? fallback : name + SCnBillInputTag);
 }
 
 QString EntryWindow::defaultDateCaption()

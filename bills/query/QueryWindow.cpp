@@ -6,6 +6,7 @@
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/ErrorTexts.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/Settings.h"
@@ -715,7 +716,7 @@ void QueryWindow::TBPrintClick()
         } catch (const PrintFailed &e) {
             failure = e.reason;
         } catch (const DbError &e) {
-            failure = e.message();
+            failure = DbErrorText(e);
         }
         if (!failure.isEmpty()) {
             QString text = fillMessage(SCnQueryMsgRowNotPrinted, {QString::number(Indicator->rowNumber(row)), failure});
