@@ -362,7 +362,10 @@ void TestYztcEms::saveIsAllOrNothing()
     QVERIFY(w->isValidated());
     QCOMPARE(env->messages->shown.size(), 1);
     QVERIFY(env->messages->shown.last().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\n")));
-    QVERIFY(env->messages->shown.last().first.contains(QStringLiteral("'3a'")));
+    // The cause in the clerk's words, then the technical detail on a line of its own.
+    QCOMPARE(env->messages->shown.last().first,
+             SCnMsgSaveError + QStringLiteral("\r\n") + fillMessage(SCnMsgBadInteger, QStringLiteral("3a"))
+                 + QStringLiteral("\r\n'3a' is not a valid integer value"));
     QCOMPARE(env->messages->shown.last().second, int(MsgError));
     QCOMPARE(prompt.shown, 0); // no company code asked for a save that cannot succeed
     QCOMPARE(rows(), 0);
