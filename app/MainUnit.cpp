@@ -593,12 +593,18 @@ void TMainFrm::M5N4Click() { close(); }
 
 void TMainFrm::M7N1Click()
 {
-    const QString help = AppPath + QStringLiteral("help.chm");
+    // The user manual of the language in use, opened by the desktop's own handler.
+    const QString help = AppPath + HelpFileName(Language);
     if (!QFileInfo(help).isFile()) {
         MsgBox(SCnHelpFileNotExist, MsgError);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+}
+
+QString HelpFileName(int language)
+{
+    return language == 1 ? QStringLiteral("helpft.html") : QStringLiteral("help.html");
 }
 
 void TMainFrm::M7N3Click()

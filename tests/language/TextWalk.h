@@ -183,8 +183,9 @@ private:
     opencc_t m_handle;
 };
 
-// Words of Latin letters a Chinese reader may meet: the product's name and the names of file
-// kinds and keys that are written so on the keyboard and in file names.
+// Words of Latin letters a Chinese reader may meet: the product's name, the names of file kinds
+// and keys as the keyboard and file names write them, the shipped user name that is typed at
+// the first log-in, and the letters of currency symbols (US$).
 inline bool isAllowedLatinWord(const QString &word)
 {
     static const QSet<QString> allowed = {QStringLiteral("Tallyfern"), QStringLiteral("EMS"), QStringLiteral("PDF"),
@@ -194,7 +195,8 @@ inline bool isAllowedLatinWord(const QString &word)
                                           QStringLiteral("sft"), QStringLiteral("rmp"), QStringLiteral("txt"),
                                           QStringLiteral("csv"), QStringLiteral("cm"), QStringLiteral("mm"),
                                           QStringLiteral("Linux"), QStringLiteral("updatetool"),
-                                          QStringLiteral("exe")};
+                                          QStringLiteral("exe"), QStringLiteral("admin"), QStringLiteral("US"),
+                                          QStringLiteral("HK"), QStringLiteral("JP")};
     return allowed.contains(word);
 }
 

@@ -182,6 +182,8 @@ private slots:
     void everyWindowSpeaksTheLanguage();
     void messagesAndGridTextsSpeakTheLanguage_data();
     void messagesAndGridTextsSpeakTheLanguage();
+    void manualSpeaksItsLanguage_data();
+    void manualSpeaksItsLanguage();
 
 private:
     void switchTo(int language);
@@ -368,6 +370,33 @@ void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage()
     for (int id = 0; id <= int(GridText::BooleanFalse); ++id)
         texts.append({QStringLiteral("grid text %1").arg(id), gridText(GridText(id))});
     const QStringList wrong = offences(texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+void TestLanguageCoverage::manualSpeaksItsLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("CHS") << 0;
+    QTest::newRow("CHT") << 1;
+}
+
+// The user manual of each language, as the help menu opens it, line by line.
+void TestLanguageCoverage::manualSpeaksItsLanguage()
+{
+    QFETCH(int, language);
+    switchTo(language);
+    QFile file(folder->file(HelpFileName(language)));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QString text = QTextDocumentFragment::fromHtml(QString::fromUtf8(file.readAll())).toPlainText();
+    QList<FoundText> lines;
+    for (QString line : text.split(u'\n')) {
+        for (const char16_t *name : LanguageNames)
+            line.remove(QString::fromUtf16(name));
+        if (!line.trimmed().isEmpty())
+            lines.append({HelpFileName(language), line});
+    }
+    QVERIFY(lines.size() > 20);
+    const QStringList wrong = offences(lines);
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
 }
 
