@@ -329,7 +329,7 @@ QPen strokePen(const DrawStyle &s, double scale)
 
 } // namespace
 
-QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *sizeMm)
+QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *sizeMm, QStringList *texts)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -380,9 +380,15 @@ QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *s
                              QPointF(number(a, "x2") * scale, number(a, "y2") * scale));
         } else if (tag == u"text") {
             const QPointF at(number(a, "x") * scale, number(a, "y") * scale);
-            const QString content = xml.readElementText();
+            // The form's captions read in the language in use, in its face.
+            const QString content = InterfaceText(xml.readElementText());
+            if (texts)
+                texts->append(content);
             styles.removeLast(); // readElementText consumed the end element
-            QFont font(style.fontFamily.isEmpty() ? QApplication::font().family() : style.fontFamily);
+            QString family = style.fontFamily.isEmpty() ? QApplication::font().family() : style.fontFamily;
+            if (Language == 1 && family.endsWith(QLatin1String(" SC")))
+                family = family.chopped(3) + QStringLiteral(" TC");
+            QFont font(family);
             font.setPixelSize(std::max(1, int(std::lround(style.fontSize * scale))));
             font.setBold(style.bold);
             painter.setFont(font);
@@ -405,7 +411,7 @@ QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *s
 FormPicture::FormPicture(const QString &fileName, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image1"));
-    m_picture = renderFormPicture(fileName, PixelsPerMm, &m_sizeMm);
+    m_picture = renderFormPicture(fileName, PixelsPerMm, &m_sizeMm, &m_texts);
     setFixedSize(m_picture.size());
 }
 

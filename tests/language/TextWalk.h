@@ -96,6 +96,9 @@ private:
     void widget(QWidget *w, const QString &where)
     {
         add(where + QStringLiteral(" tip"), w->toolTip());
+        // Captions a widget paints itself (the pictures of the paper forms) and names.
+        for (const QString &drawn : w->property("drawnTexts").toStringList())
+            add(where + QStringLiteral(" drawn"), drawn);
         add(where + QStringLiteral(" what"), w->whatsThis());
         for (QAction *a : w->actions())
             action(a, where + u'/' + label(a));
@@ -185,7 +188,8 @@ private:
 
 // Words of Latin letters a Chinese reader may meet: the product's name, the names of file kinds
 // and keys as the keyboard and file names write them, the shipped user name that is typed at
-// the first log-in, and the letters of currency symbols (US$).
+// the first log-in, the letters of currency symbols (US$) and the number mark "No." that the
+// banks print on their own forms.
 inline bool isAllowedLatinWord(const QString &word)
 {
     static const QSet<QString> allowed = {QStringLiteral("Tallyfern"), QStringLiteral("EMS"), QStringLiteral("PDF"),
@@ -196,7 +200,7 @@ inline bool isAllowedLatinWord(const QString &word)
                                           QStringLiteral("csv"), QStringLiteral("cm"), QStringLiteral("mm"),
                                           QStringLiteral("Linux"), QStringLiteral("updatetool"),
                                           QStringLiteral("exe"), QStringLiteral("admin"), QStringLiteral("US"),
-                                          QStringLiteral("HK"), QStringLiteral("JP")};
+                                          QStringLiteral("HK"), QStringLiteral("JP"), QStringLiteral("No")};
     return allowed.contains(word);
 }
 
