@@ -287,5 +287,5 @@ QString PrintWithStoredSettings(bool isGrid)
     QString error;
     if (printServices().print(engine, nullptr, &error))
         return {};
-    return error.isEmpty() ? QStringLiteral("打印失败！") : error;
+    return error.isEmpty() ? SCnPrintFailed : error;
 }

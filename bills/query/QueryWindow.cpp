@@ -23,6 +23,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -619,7 +620,8 @@ void QueryWindow::exportTo(const QString &fileName)
     try {
         GridExport::exportToXlsx(*m_model, visibleColumns(), fileName);
     } catch (const ExportError &e) {
-        MsgBox(e.message(), MsgError);
+        MsgBox(fillMessage(SCnMsgExportWrite, QDir::toNativeSeparators(fileName)) + QStringLiteral("\r\n") + e.message(),
+               MsgError);
         Abort();
     }
 }

@@ -348,11 +348,17 @@ void TestLanguageCoverage::everyWindowSpeaksTheLanguage()
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
 }
 
-void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage_data()
+// One row per language.
+void languageRows()
 {
     QTest::addColumn<int>("language");
     QTest::newRow("CHS") << 0;
     QTest::newRow("CHT") << 1;
+}
+
+void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage_data()
+{
+    languageRows();
 }
 
 // Messages are shown by code paths a walk through the windows does not take: every entry of the
@@ -375,9 +381,7 @@ void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage()
 
 void TestLanguageCoverage::manualSpeaksItsLanguage_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::newRow("CHS") << 0;
-    QTest::newRow("CHT") << 1;
+    languageRows();
 }
 
 // The user manual of each language, as the help menu opens it, line by line.
