@@ -17,6 +17,8 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -110,6 +112,20 @@ void TestInterfaceLanguage::qtSpeaksTheLanguage()
     const QStringList texts = {shown(box.button(QMessageBox::Ok)->text()), shown(box.button(QMessageBox::Cancel)->text()),
                                shown(box.button(QMessageBox::Yes)->text()), shown(box.button(QMessageBox::No)->text())};
     QCOMPARE(texts, buttons);
+
+    // The context menu of an edit (undo, cut, copy, paste, select all).
+    QLineEdit edit(QStringLiteral("文字"));
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    int entries = 0;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        ++entries;
+        // The key after the tab is written as the keyboard writes it (Ctrl+Z).
+        QVERIFY2(!shown(a->text().section(u'\t', 0, 0)).contains(latin), qPrintable(a->text()));
+    }
+    QVERIFY(entries >= 5);
 
     // The locale of the program, whatever the machine's; the fixed date formats stay.
     QCOMPARE(QLocale().name(), territory);
