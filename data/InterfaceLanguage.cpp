@@ -13,6 +13,48 @@ namespace {
 
 std::unique_ptr<QTranslator> g_qtTexts;
 
+// Texts of Qt that its Chinese catalogues lack (the kinds of files in the file dialogs), by
+// context and source text: Simplified, Traditional.
+struct MissingQtText
+{
+    const char *context;
+    const char *source;
+    const char16_t *simplified;
+    const char16_t *traditional;
+};
+constexpr MissingQtText MissingQtTexts[] = {
+    {"QAbstractFileIconProvider", "Folder", u"文件夹", u"資料夾"},
+    {"QAbstractFileIconProvider", "File", u"文件", u"檔案"},
+    {"QAbstractFileIconProvider", "%1 File", u"%1 文件", u"%1 檔案"},
+    {"QAbstractFileIconProvider", "Drive", u"驱动器", u"磁碟機"},
+    {"QAbstractFileIconProvider", "Shortcut", u"快捷方式", u"捷徑"},
+    {"QAbstractFileIconProvider", "Alias", u"替身", u"替身"},
+};
+
+class MissingQtTextsTranslator : public QTranslator
+{
+public:
+    bool traditional = false;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        for (const MissingQtText &t : MissingQtTexts)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(source, t.source) == 0)
+                return QString::fromUtf16(traditional ? t.traditional : t.simplified);
+        return QString();
+    }
+};
+
+MissingQtTextsTranslator *missingQtTexts()
+{
+    static MissingQtTextsTranslator *translator = [] {
+        auto *t = new MissingQtTextsTranslator;
+        QCoreApplication::installTranslator(t);
+        return t;
+    }();
+    return translator;
+}
+
 QLocale localeOf(int language)
 {
     return language == 1 ? QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan)
@@ -59,10 +101,23 @@ QString InterfaceFontFamily(int language)
     return QString();
 }
 
+void UseChineseSystemLocale()
+{
+    // LC_ALL would override the category below: what it names stays the language of the rest.
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        qunsetenv("LC_ALL");
+        if (qEnvironmentVariableIsEmpty("LANG"))
+            qputenv("LANG", all);
+    }
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+}
+
 void ApplyInterfaceLanguage(int language)
 {
     const QLocale locale = localeOf(language);
     QLocale::setDefault(locale);
+    missingQtTexts()->traditional = language == 1;
     loadQtTexts(locale);
 
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());

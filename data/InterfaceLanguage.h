@@ -12,6 +12,11 @@
 // at every language switch. Without a GUI application only the locale and Qt's texts change.
 void ApplyInterfaceLanguage(int language);
 
+// Qt's own views format some dates by the machine's locale (the file dialogs' dates): the
+// process takes Chinese dates, whose figures read the same in both languages. Call before
+// the application object exists.
+void UseChineseSystemLocale();
+
 // The font families tried for the interface of a language, in order; the first one installed
 // is the face the interface uses.
 QStringList InterfaceFontFamilies(int language);
