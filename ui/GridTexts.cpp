@@ -15,7 +15,9 @@ struct Entry
     const char16_t *traditional;
 };
 
-// In the order of GridText, which is the library's own order.
+// In the order of GridText, which is the library's own order. The Traditional column is written
+// in Traditional characters throughout (於, 週, 並且, 定製), and the date editor's Now and OK
+// read in Chinese, as every other text of the grids does.
 constexpr Entry Entries[] = {
     // Grid views
     {GridText::NoDataToDisplay, 26, u"<No data to display>", u"<没有任何记录>", u"<沒有任何記錄>"},

@@ -89,34 +89,37 @@ bool isInterfaceText(const QObject *object, const char *property)
 // wording in a role of its own, for the way back.
 constexpr int OriginalItemRole = Qt::UserRole + 0x5446;
 
+// Gives an item its text in the language: keep(own) stores the item's own wording the first
+// time it changes, set(text) shows the text.
+template <typename Keep, typename Set>
+void translateItem(const QVariant &original, const QString &current, Keep keep, Set set)
+{
+    const QString own = original.isValid() ? original.toString() : current;
+    const QString text = InterfaceText(own);
+    if (text != own && !original.isValid())
+        keep(own);
+    if (text != current)
+        set(text);
+}
+
 void translateItems(QComboBox *combo)
 {
     if (combo->isEditable())
         return;
-    for (int i = 0; i < combo->count(); ++i) {
-        const QVariant original = combo->itemData(i, OriginalItemRole);
-        const QString own = original.isValid() ? original.toString() : combo->itemText(i);
-        const QString text = InterfaceText(own);
-        if (text != own && !original.isValid())
-            combo->setItemData(i, own, OriginalItemRole);
-        if (text != combo->itemText(i))
-            combo->setItemText(i, text);
-    }
+    for (int i = 0; i < combo->count(); ++i)
+        translateItem(
+            combo->itemData(i, OriginalItemRole), combo->itemText(i),
+            [&](const QString &own) { combo->setItemData(i, own, OriginalItemRole); },
+            [&](const QString &text) { combo->setItemText(i, text); });
 }
 
 void translateHeader(QTableWidget *table)
 {
     for (int c = 0; c < table->columnCount(); ++c) {
-        QTableWidgetItem *item = table->horizontalHeaderItem(c);
-        if (!item)
-            continue;
-        const QVariant original = item->data(OriginalItemRole);
-        const QString own = original.isValid() ? original.toString() : item->text();
-        const QString text = InterfaceText(own);
-        if (text != own && !original.isValid())
-            item->setData(OriginalItemRole, own);
-        if (text != item->text())
-            item->setText(text);
+        if (QTableWidgetItem *item = table->horizontalHeaderItem(c))
+            translateItem(
+                item->data(OriginalItemRole), item->text(), [&](const QString &own) { item->setData(OriginalItemRole, own); },
+                [&](const QString &text) { item->setText(text); });
     }
 }
 
