@@ -4,6 +4,7 @@
 #include "admin/XmlTableFile.h"
 #include "data/Passwords.h"
 #include "admin/OpenPreviewDialog.h"
+#include "data/ErrorTexts.h"
 #include "data/MsgBox.h"
 #include "libs/archive/BackupFile.h"
 #include "libs/archive/CodePage.h"
@@ -156,7 +157,14 @@ TADOBackUP::TADOBackUP(QObject *owner)
     m_tempBack = m_root->path() + QStringLiteral("/TempBack/");
     QDir().mkpath(m_tempBack);
     m_archive->OnProgress = [this](TBackupFile &, const QString &, int, bool &) { pumpEvents(); };
-    m_archive->OnError = [](TBackupFile &, int, const QString &text) { MsgBox(text, MsgError); };
+    m_archive->OnError = [this](TBackupFile &, int code, const QString &text) {
+        m_archiveErrorShown = true;
+        // Extracting writes only into our own work folder: a member that cannot be written
+        // there is a member whose data is cut off or damaged.
+        if (m_extracting && code == CannotReadFileError)
+            code = CannotReadArchiveError;
+        MsgBox(BackupErrorMessage(code, m_extracting ? BackupErrorText(code) : text), MsgError);
+    };
 }
 
 TADOBackUP::~TADOBackUP() = default; // the temporary root goes with everything in it
@@ -458,11 +466,23 @@ bool TADOBackUP::ExtractPackage(const QString &fileName)
         return false;
     const QByteArray start = package.read(11);
     bool extracted = false;
+    bool damaged = false;
     if (start.size() == 11 && start.startsWith(Signature)) {
         const qint32 length = qFromLittleEndian<qint32>(start.constData() + 7);
-        if (length >= 0 && length <= package.size() - 11 && package.seek(11 + qint64(length)))
+        m_archiveErrorShown = false;
+        if (length >= 0 && length <= package.size() - 11 && package.seek(11 + qint64(length))) {
+            m_extracting = true;
             extracted = m_archive->RestoreFromStream(&package, m_workFolder);
+            m_extracting = false;
+            // A cut-off or damaged archive ends without a report of its own: the clerk is told
+            // that the file is incomplete, not merely that the restore failed.
+            damaged = !extracted && !m_archiveErrorShown && m_archive->ErrorCode() == CannotReadArchiveError;
+        } else {
+            damaged = true;
+        }
     }
+    if (damaged)
+        MsgBox(BackupErrorMessage(CannotReadArchiveError, BackupErrorText(CannotReadArchiveError)), MsgError);
     package.close();
     if (IsDevide)
         QFile::remove(m_packagePath);

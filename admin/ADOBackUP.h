@@ -140,6 +140,8 @@ private:
     QVector<VolumeHeader> m_headers;
     std::unique_ptr<TBackupFile> m_archive;
     int m_lastProgress = -1;
+    bool m_archiveErrorShown = false; // the archive has reported an error of this run
+    bool m_extracting = false;        // the archive is being read into the work folder
     bool m_busy = false;
     QString m_lastError;
 };

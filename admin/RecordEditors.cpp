@@ -1,4 +1,5 @@
 #include "admin/RecordEditors.h"
+#include "data/DataMUnit.h"
 
 #include "data/InputHelpers.h"
 #include "data/UserAction.h"
@@ -176,7 +177,7 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
         const auto it = m_titles.constFind(fieldAt(section));
         if (it != m_titles.constEnd())
-            return *it;
+            return InterfaceText(*it);
     }
     return DataSetModel::headerData(section, orientation, role);
 }

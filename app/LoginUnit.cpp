@@ -1,5 +1,6 @@
 #include "app/LoginUnit.h"
 #include "data/DataMUnit.h"
+#include "data/ErrorTexts.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/Passwords.h"
@@ -28,7 +29,7 @@ bool ShowLogin()
             DataM->CompanyTable->open();
         if (DataM->CompanyTable->isEmpty()) {
             // Nobody could log in: say so instead of waiting for a password that cannot work.
-            MsgBox(QStringLiteral("数据库中没有企业，无法登录！系统将退出！"), MsgError);
+            MsgBox(SCnLoginNoCompany, MsgError);
             return;
         }
         Tlogin_frm dialog;
@@ -184,7 +185,7 @@ void Tlogin_frm::BTOkClick()
         IniWriteString(SetIniFile(), AppSection, QStringLiteral("Username"), CurrentUser);
     } catch (const IniWriteError &e) {
         // The user is logged in all the same; only the name will not be offered next time.
-        MsgBox(e.message(), MsgError);
+        MsgBox(IniWriteErrorText(e), MsgError);
     }
     accept();
 }

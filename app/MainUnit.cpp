@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 #include "app/SelectPJZLUnit.h"
 #include "data/DataMUnit.h"
+#include "data/InterfaceLanguage.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/Settings.h"
@@ -65,7 +66,7 @@ QAction *addEntry(QMenu *menu, const char *name, const QString &caption, int pic
 // A class name that nobody registered: the window cannot be made.
 [[noreturn]] void classNotFound(const QString &className)
 {
-    MsgBox(QStringLiteral("找不到窗口类“%1”，无法打开该窗口！").arg(className), MsgError);
+    MsgBox(fillMessage(SCnClassNotFound, className), MsgError);
     Abort();
 }
 
@@ -411,10 +412,7 @@ void TMainFrm::switchLanguage(int target)
     // Open windows hold rows of the database being left: they are closed first, after asking.
     const QList<QMdiSubWindow *> open = m_mdi->subWindowList();
     if (!open.isEmpty()) {
-        QString question = DataM->translate(objectName(), QStringLiteral("SwitchLanguageQuestion"));
-        if (question.isEmpty())
-            question = QStringLiteral("切换语言将关闭所有打开的窗口，是否继续？");
-        if (!AskYesNo(question))
+        if (!AskYesNo(SCnSwitchLanguageQuestion))
             Abort();
         for (QMdiSubWindow *sub : open) {
             if (!sub->close())
@@ -429,6 +427,7 @@ void TMainFrm::switchLanguage(int target)
     DataM->TranslateStrings();
     QCoreApplication::setApplicationName(AppTitleName);
     setReportLanguage(target);
+    ApplyInterfaceLanguage(target);
     TranslateAllWindows();
     TBCHSLang->setChecked(target == 0);
     TBCHTLang->setChecked(target == 1);
@@ -594,12 +593,18 @@ void TMainFrm::M5N4Click() { close(); }
 
 void TMainFrm::M7N1Click()
 {
-    const QString help = AppPath + QStringLiteral("help.chm");
+    // The user manual of the language in use, opened by the desktop's own handler.
+    const QString help = AppPath + HelpFileName(Language);
     if (!QFileInfo(help).isFile()) {
         MsgBox(SCnHelpFileNotExist, MsgError);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+}
+
+QString HelpFileName(int language)
+{
+    return language == 1 ? QStringLiteral("helpft.html") : QStringLiteral("help.html");
 }
 
 void TMainFrm::M7N3Click()
@@ -657,7 +662,7 @@ void TMainFrm::OpenBillForm(const QString &className, const QString &templateNam
     QWidget *window = factory(nullptr);
     if (!window)
         return;
-    const QString caption = templateName + (entry ? QStringLiteral("[填开]") : QStringLiteral("[查询]"));
+    const QString caption = templateName + (entry ? SCnBillInputTag : SCnBillQueryTag);
     window->setProperty("Tag", templateID);
     window->setWindowTitle(caption);
     QMdiSubWindow *sub = addChild(window);
@@ -736,10 +741,12 @@ void TMainFrm::tile(Qt::Orientation orientation)
 
 Tabout_frm::Tabout_frm(QWidget *parent) : QDialog(parent), m_timer(new QTimer(this))
 {
+    setObjectName(QStringLiteral("about_frm"));
     setWindowTitle(QStringLiteral("关于"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     FadingText = new QLabel(QStringLiteral("银行票据与快递运单填开打印"), this);
+    FadingText->setObjectName(QStringLiteral("FadingText"));
     FadingText->setAlignment(Qt::AlignCenter);
     QFont big = FadingText->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
@@ -752,13 +759,20 @@ Tabout_frm::Tabout_frm(QWidget *parent) : QDialog(parent), m_timer(new QTimer(th
     product->setFont(title);
     product->setAlignment(Qt::AlignCenter);
     auto *version = new QLabel(QStringLiteral("版本：2.2.12.18"), this);
+    version->setObjectName(QStringLiteral("VersionLabel"));
     version->setAlignment(Qt::AlignCenter);
 
     // The scrolling text moves upwards through a clipped frame.
     auto *frame = new QFrame(this);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFixedSize(340, 90);
-    ScrollingText = new QLabel(QStringLiteral("■ 版 本 号：2.2.12.18\n■ 系统类型：单机版\n■ 应用平台：Windows 98/2000/XP/2003/Vista"), frame);
+    ScrollingText = new QLabel(QStringLiteral("■ 版 本 号：2.2.12.18\n■ 系统类型：单机版\n■ 应用平台：Linux 桌面系统\n"
+                                              "■ 用　　途：填开、保存、查询和打印银行票据\n　　　　　　（支票、进帐单、汇票、现金存款单）\n"
+                                              "　　　　　　与快递运单"),
+                               frame);
+    ScrollingText->setObjectName(QStringLiteral("ScrollingText"));
+    // Translated before it is measured: the scrolling text moves by its own height.
+    TranslateWindow(this);
     ScrollingText->adjustSize();
     ScrollingText->move(10, frame->height());
 

@@ -121,6 +121,9 @@ private:
 extern TMainFrm *MainFrm;
 
 // The about box.
+// The user manual in the program folder, by Language.
+QString HelpFileName(int language);
+
 class Tabout_frm : public QDialog
 {
     Q_OBJECT

@@ -50,7 +50,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(std::size(Columns)))
-            return QString::fromUtf16(Columns[section].title);
+            return InterfaceText(QString::fromUtf16(Columns[section].title));
         return QSortFilterProxyModel::headerData(section, orientation, role);
     }
 };

@@ -4,11 +4,13 @@
 #include "app/LoginUnit.h"
 #include "app/MainUnit.h"
 #include "data/DataMUnit.h"
+#include "data/InterfaceLanguage.h"
 #include "data/MessageTable.h"
 #include "ui/BillRegistry.h"
 
 int main(int argc, char **argv)
 {
+    UseChineseSystemLocale();
     TallyApplication app(argc, argv);
     QApplication::setApplicationName(AppTitleName);
 

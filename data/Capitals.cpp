@@ -19,7 +19,7 @@ bool isDigit(QChar c)
 
 [[noreturn]] void notANumber(const QString &text)
 {
-    throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    throw NotANumberError(text);
 }
 
 // Character k (1-based) of a translated text; empty when a translation is too short.
@@ -67,7 +67,7 @@ AmountParts splitAmount(const QString &amount)
         ++zeros;
     parts.integer.remove(0, zeros);
     if (parts.integer.size() > MaxCapitalIntegerDigits)
-        throw ConvertError(QStringLiteral("金额%1超出大写金额的范围（整数部分最多%2位）").arg(amount.trimmed()).arg(MaxCapitalIntegerDigits));
+        throw ConvertError(fillMessage(SCnMsgCapitalsRange, {amount.trimmed(), QString::number(MaxCapitalIntegerDigits)}));
     // Only the spelled digits decide the sign: "-0.001" is spelled as zero, not as a negative zero.
     bool spelledNonZero = !parts.integer.isEmpty();
     for (const QChar c : QStringView(parts.fraction).left(2))
@@ -181,13 +181,25 @@ QString AmountToCapitals(Money amount)
     return AmountToCapitals(text);
 }
 
+ConvertError NotANumberError(const QString &text)
+{
+    return ConvertError(fillMessage(SCnMsgBadNumber, text) + QStringLiteral("\r\n")
+                        + QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+ConvertError NotAnIntegerError(const QString &text)
+{
+    return ConvertError(fillMessage(SCnMsgBadInteger, text) + QStringLiteral("\r\n")
+                        + QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
 QString DigitsToCapitals(const QString &digits)
 {
     QString r;
     r.reserve(digits.size());
     for (const QChar c : digits) {
         if (!isDigit(c))
-            throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
+            throw NotAnIntegerError(digits);
         r += DigitTable[c.unicode() - u'0'];
     }
     return r;
@@ -220,12 +232,12 @@ int DigitAt(qint64 number, int position)
 {
     const QString text = QString::number(number);
     if (position < 1)
-        throw ConvertError(QStringLiteral("'' is not a valid integer value"));
+        throw NotAnIntegerError(QString());
     // Beyond the number's own characters the text would be padded with zeros.
     if (position > text.size())
         return 0;
     const QChar c = text[text.size() - position];
     if (!isDigit(c))
-        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+        throw NotAnIntegerError(QString(c));
     return c.unicode() - u'0';
 }

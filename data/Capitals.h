@@ -21,6 +21,11 @@ private:
     QString m_message;
 };
 
+// A text that is no number, or no integer: the clerk's words, then the technical detail on a
+// line of its own.
+ConvertError NotANumberError(const QString &text);
+ConvertError NotAnIntegerError(const QString &text);
+
 // The largest integer part the capitals can spell: 13 digits (up to 万亿).
 inline constexpr int MaxCapitalIntegerDigits = 13;
 

@@ -1,4 +1,6 @@
 #include "data/DataMUnit.h"
+#include "data/ErrorTexts.h"
+#include "data/InterfaceLanguage.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/ReportFunctions.h"
@@ -36,6 +38,14 @@ void requireFields(DataSet &ds, std::initializer_list<const char *> fields)
 } // namespace
 
 SkinFileLoader SkinData1Load = nullptr;
+
+QString InterfaceText(const QString &text)
+{
+    if (!DataM || text.isEmpty())
+        return text;
+    const QString translated = DataM->translate(QStringLiteral("Texts"), text.trimmed());
+    return translated.isEmpty() ? text : translated;
+}
 
 QString languageFileName(int language)
 {
@@ -119,7 +129,7 @@ TDataM::StartResult TDataM::DataModuleCreate()
         if (QFileInfo(updater).isFile())
             startDetached(updater);
         else
-            MsgBox(QStringLiteral("升级程序updatetool.exe不存在！"), MsgError);
+            MsgBox(SCnUpdaterNotExist, MsgError);
     }
 
     // 6. The skin: its file is loaded when it exists, else the built-in look stays.
@@ -142,6 +152,8 @@ TDataM::StartResult TDataM::DataModuleCreate()
     }
     // The engines' own texts follow the language as their resource files did.
     setReportLanguage(Language);
+    // Qt's own texts, the locale and the interface face of the language.
+    ApplyInterfaceLanguage(Language);
 
     // 9. Messages in the current language, and the application title.
     TranslateStrings();
@@ -152,7 +164,7 @@ TDataM::StartResult TDataM::DataModuleCreate()
     try {
         connectAndUpgrade(step);
     } catch (const DbError &e) {
-        MsgBox(SCnConnectError + DbError::typeName() + u' ' + e.message() + QStringLiteral("\r\n") + step
+        MsgBox(SCnConnectError + QStringLiteral("\r\n") + DbErrorText(e) + QStringLiteral("\r\n") + step
                    + QStringLiteral("\r\n") + AppPath,
                MsgError);
         return StartResult::Ended;
@@ -162,7 +174,7 @@ TDataM::StartResult TDataM::DataModuleCreate()
     try {
         fillGlobalLists();
     } catch (const DbError &e) {
-        MsgBox(SCnConnectError + DbError::typeName() + u' ' + e.message(), MsgError);
+        MsgBox(SCnConnectError + QStringLiteral("\r\n") + DbErrorText(e), MsgError);
         return StartResult::Ended;
     }
     DXYuan = IniReadBool(SetIniFile(), AppSection, QStringLiteral("DXYuan"), false);

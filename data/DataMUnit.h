@@ -112,5 +112,10 @@ extern TDataM *DataM;
 using SkinFileLoader = bool (*)(const QString &skinName);
 extern SkinFileLoader SkinData1Load;
 
+// A text of the interface that the code writes in Simplified Chinese (a label or column title
+// without a control name of its own), in the current language: the language file's section
+// [Texts] maps such texts, "Simplified=translation"; a text it does not name stays as written.
+QString InterfaceText(const QString &text);
+
 // Names of the language files, by Language.
 QString languageFileName(int language);

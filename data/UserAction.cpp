@@ -1,4 +1,5 @@
 #include "data/UserAction.h"
+#include "data/ErrorTexts.h"
 #include "data/MsgBox.h"
 #include "libs/dataset/DbError.h"
 #include "libs/platform/IniFile.h"
@@ -17,9 +18,9 @@ bool runUserAction(const std::function<void()> &action)
         return true;
     } catch (const SilentAbort &) {
     } catch (const DbError &e) {
-        MsgBox(e.message(), MsgError);
+        MsgBox(DbErrorText(e), MsgError);
     } catch (const IniWriteError &e) {
-        MsgBox(e.message(), MsgError);
+        MsgBox(IniWriteErrorText(e), MsgError);
     } catch (const std::exception &e) {
         MsgBox(QString::fromUtf8(e.what()), MsgError);
     }

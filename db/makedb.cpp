@@ -1,5 +1,7 @@
 // Makes a shipped database file from the schema, the seed rows and the shipped templates.
-// Usage: makedb <schema.sql> <seed.sql> <templates folder> <out file>
+// Usage: makedb <schema.sql> <seed.sql> <templates folder> <out file> [<texts file>]
+// The texts file ("Simplified=Traditional" lines) makes the Traditional database: the column
+// captions and the templates' names and descriptions are written in its language.
 // The file is written beside the target under a temporary name and renamed at the end, so
 // a failed run never leaves half a database in the program folder.
 #include "data/Passwords.h"
@@ -8,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +35,44 @@ QString readText(const QString &file)
     if (!f.open(QIODevice::ReadOnly))
         die(QStringLiteral("cannot read %1").arg(file));
     return QString::fromUtf8(f.readAll());
+}
+
+using Texts = QHash<QString, QString>;
+
+Texts readTexts(const QString &file)
+{
+    Texts texts;
+    if (file.isEmpty())
+        return texts;
+    for (const QString &line : readText(file).split(u'\n')) {
+        const QString t = line.trimmed();
+        const qsizetype eq = t.indexOf(u'=');
+        if (t.isEmpty() || t.startsWith(u'#') || eq <= 0)
+            continue;
+        texts.insert(t.left(eq), t.mid(eq + 1));
+    }
+    return texts;
+}
+
+QString inLanguage(const Texts &texts, const QString &text)
+{
+    return texts.value(text, text);
+}
+
+// The caption behind each column ("-- caption") in the language of the texts.
+QString withCaptions(const QString &schema, const Texts &texts)
+{
+    if (texts.isEmpty())
+        return schema;
+    QStringList lines = schema.split(u'\n');
+    for (QString &line : lines) {
+        const qsizetype dash = line.indexOf(QStringLiteral("--"));
+        if (dash <= 0 || line.left(dash).trimmed().isEmpty())
+            continue;
+        const QString caption = line.mid(dash + 2).trimmed();
+        line = line.left(dash) + QStringLiteral("-- ") + inLanguage(texts, caption);
+    }
+    return lines.join(u'\n');
 }
 
 void run(QSqlDatabase &db, const QString &statement)
@@ -107,7 +148,7 @@ void hashPasswords(QSqlDatabase &db)
 }
 
 // templates/index.json: [{"code", "typeCode", "name", "file", "explain", "noDelete", "isGrid", "bankCode", "mulCurrency"}]
-void loadTemplates(QSqlDatabase &db, const QString &folder)
+void loadTemplates(QSqlDatabase &db, const QString &folder, const Texts &texts)
 {
     QFile indexFile(folder + QStringLiteral("/index.json"));
     if (!indexFile.exists())
@@ -132,8 +173,8 @@ void loadTemplates(QSqlDatabase &db, const QString &folder)
                                      "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)").arg(table));
             q.addBindValue(t.value(QStringLiteral("code")).toString());
             q.addBindValue(t.value(QStringLiteral("typeCode")).toString());
-            q.addBindValue(t.value(QStringLiteral("name")).toString());
-            q.addBindValue(t.value(QStringLiteral("explain")).toString());
+            q.addBindValue(inLanguage(texts, t.value(QStringLiteral("name")).toString()));
+            q.addBindValue(inLanguage(texts, t.value(QStringLiteral("explain")).toString()));
             q.addBindValue(t.value(QStringLiteral("isGrid")).toBool() ? 1 : 0);
             q.addBindValue(bytes);
             q.addBindValue(now);
@@ -154,8 +195,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5)
-        die(QStringLiteral("usage: makedb <schema.sql> <seed.sql> <templates folder> <out file>"));
+    if (args.size() != 5 && args.size() != 6)
+        die(QStringLiteral("usage: makedb <schema.sql> <seed.sql> <templates folder> <out file> [<texts file>]"));
+    const Texts texts = readTexts(args.value(5));
     const QString out = args[4];
     const QString temporary = out + QStringLiteral(".making");
     QFile::remove(temporary);
@@ -164,12 +206,12 @@ int main(int argc, char **argv)
         db.setDatabaseName(temporary);
         if (!db.open())
             die(db.lastError().text());
-        runScript(db, readText(args[1]));
+        runScript(db, withCaptions(readText(args[1]), texts));
         addWidthGuards(db);
         run(db, QStringLiteral("BEGIN"));
         runScript(db, readText(args[2]));
         hashPasswords(db);
-        loadTemplates(db, args[3]);
+        loadTemplates(db, args[3], texts);
         run(db, QStringLiteral("COMMIT"));
         db.close();
     }

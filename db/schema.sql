@@ -119,7 +119,7 @@ CREATE TABLE Basic_Report_Link (
 );
 
 CREATE TABLE bank_check (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,          -- 序号
   TaxNo VARCHAR(20),                             -- 企业税号
   Payee VARCHAR(60),                             -- 收款人
   PayeeShortName VARCHAR(20),                    -- 收款人简称
@@ -138,7 +138,7 @@ CREATE TABLE bank_check (
 );
 
 CREATE TABLE bank_jzd (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,          -- 序号
   TaxNo VARCHAR(50),                             -- 企业税号
   RemitterName VARCHAR(60),                      -- 出票人名称
   RemitterBank VARCHAR(40),                      -- 出票人开户行
@@ -159,7 +159,7 @@ CREATE TABLE bank_jzd (
 );
 
 CREATE TABLE bank_hp (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,          -- 序号
   TaxNo VARCHAR(50),                             -- 企业税号
   Remitter VARCHAR(50),                          -- 汇款人
   RemitterAccount VARCHAR(20),                   -- 汇款人帐号
@@ -184,7 +184,7 @@ CREATE TABLE bank_hp (
 );
 
 CREATE TABLE bank_xjck (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,          -- 序号
   TaxNo VARCHAR(50),                             -- 企业税号
   Depositor VARCHAR(50),                         -- 存款人
   DepositorAccount VARCHAR(20),                  -- 存款人帐号
@@ -199,7 +199,7 @@ CREATE TABLE bank_xjck (
 );
 
 CREATE TABLE EMS_YZGN (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,          -- 序号
   TaxNo VARCHAR(50),                             -- 企业税号
   MakeDate DATETIME,                             -- 日期
   SenderUnit VARCHAR(50),                        -- 寄件人单位
@@ -222,7 +222,7 @@ CREATE TABLE EMS_YZGN (
 );
 
 CREATE TABLE EMS_YZTC (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,          -- 序号
   TaxNo VARCHAR(50),                             -- 企业税号
   MakeDate DATETIME,                             -- 日期
   SenderUnit VARCHAR(50),                        -- 寄件人单位
@@ -258,7 +258,7 @@ CREATE TABLE EMS_YZTC (
 );
 
 CREATE TABLE EMS_SFSY (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,          -- 序号
   TaxNo VARCHAR(50),                             -- 企业税号
   MakeDate DATETIME,                             -- 日期
   SenderUnit VARCHAR(50),                        -- 寄件人单位

@@ -8,7 +8,7 @@ INSERT INTO users (UserName, PassWord, Status) VALUES ('admin', 'admin', 3);
 
 INSERT INTO Basic_PJ_Type (BillTypeCode, BillTypeName, InputFrm, QueryFrm, flag) VALUES
   ('001', '支票', 'TBankCheckInputFrm', 'TBankCheckQueryFrm', ''),
-  ('002', '進賬單', 'TBankJZDInputFrm', 'TBankJZDQueryFrm', ''),
+  ('002', '進帳單', 'TBankJZDInputFrm', 'TBankJZDQueryFrm', ''),
   ('003', '匯票', 'TBankHPInputFrm', 'TBankHPQueryFrm', ''),
   ('004', '現金存款單', 'TBankXJCKInputFrm', 'TBankXJCKQueryFrm', ''),
   ('005', '國內特快專遞', 'TYZEMSInputFrm', 'TYZEMSQueryFrm', ''),

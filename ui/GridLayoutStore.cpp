@@ -116,7 +116,7 @@ void GridLayoutStore::save(const QTableView *view, const QString &windowName, co
     const QString file = layoutFile(windowName);
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
-        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(file));
+        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(file), file);
 
     // Written beside the old file and put in its place at the end: the file is replaced as a
     // whole, and a failure halfway leaves the previous layout.
@@ -148,6 +148,6 @@ void GridLayoutStore::save(const QTableView *view, const QString &windowName, co
     }
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(partial);
-        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(file));
+        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(file), file);
     }
 }

@@ -2,7 +2,11 @@
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -71,22 +75,79 @@ const QSet<QString> &languageSections()
     return sections;
 }
 
+// Whether a property of the object is a text of the interface that the section [Texts] may
+// translate by its wording: never the text of an edit, which is data.
+bool isInterfaceText(const QObject *object, const char *property)
+{
+    if (qstrcmp(property, "text") != 0)
+        return true;
+    return qobject_cast<const QLabel *>(object) || qobject_cast<const QAbstractButton *>(object)
+           || qobject_cast<const QAction *>(object);
+}
+
+// The items of a fixed list (not typed into) that the section [Texts] names; each keeps its own
+// wording in a role of its own, for the way back.
+constexpr int OriginalItemRole = Qt::UserRole + 0x5446;
+
+// Gives an item its text in the language: keep(own) stores the item's own wording the first
+// time it changes, set(text) shows the text.
+template <typename Keep, typename Set>
+void translateItem(const QVariant &original, const QString &current, Keep keep, Set set)
+{
+    const QString own = original.isValid() ? original.toString() : current;
+    const QString text = InterfaceText(own);
+    if (text != own && !original.isValid())
+        keep(own);
+    if (text != current)
+        set(text);
+}
+
+void translateItems(QComboBox *combo)
+{
+    if (combo->isEditable())
+        return;
+    for (int i = 0; i < combo->count(); ++i)
+        translateItem(
+            combo->itemData(i, OriginalItemRole), combo->itemText(i),
+            [&](const QString &own) { combo->setItemData(i, own, OriginalItemRole); },
+            [&](const QString &text) { combo->setItemText(i, text); });
+}
+
+void translateHeader(QTableWidget *table)
+{
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (QTableWidgetItem *item = table->horizontalHeaderItem(c))
+            translateItem(
+                item->data(OriginalItemRole), item->text(), [&](const QString &own) { item->setData(OriginalItemRole, own); },
+                [&](const QString &text) { item->setText(text); });
+    }
+}
+
 void translateObject(const QString &section, QObject *object)
 {
+    if (auto *combo = qobject_cast<QComboBox *>(object))
+        translateItems(combo);
+    else if (auto *table = qobject_cast<QTableWidget *>(object))
+        translateHeader(table);
     const QString name = object->objectName();
-    if (name.isEmpty())
-        return;
     const QMetaObject *meta = object->metaObject();
-    const QString caption = DataM->translate(section, name + QStringLiteral(".caption"));
+    const QString caption = name.isEmpty() ? QString() : DataM->translate(section, name + QStringLiteral(".caption"));
     const char *captionTarget = captionProperty(object);
     for (const char *property : Properties) {
         if (meta->indexOfProperty(property) < 0)
             continue;
-        QString text = DataM->translate(section, name + u'.' + QLatin1String(property));
+        QString text = name.isEmpty() ? QString() : DataM->translate(section, name + u'.' + QLatin1String(property));
         if (text.isEmpty() && qstrcmp(property, captionTarget) == 0)
             text = caption;
         const QByteArray key = originalKey(property);
         const QVariant original = object->property(key.constData());
+        // Texts the code writes without a key of their own are found by their wording.
+        if (text.isEmpty() && isInterfaceText(object, property)) {
+            const QString own = original.isValid() ? original.toString() : object->property(property).toString();
+            const QString worded = InterfaceText(own);
+            if (worded != own)
+                text = worded;
+        }
         if (!text.isEmpty()) {
             if (!original.isValid())
                 object->setProperty(key.constData(), object->property(property));
@@ -153,7 +214,8 @@ void TranslateWindow(QWidget *window)
     if (section.isEmpty())
         return;
     if (!window->property(TranslatedMark).toBool()) {
-        if (!languageSections().contains(section.toLower()))
+        const QSet<QString> &sections = languageSections();
+        if (!sections.contains(section.toLower()) && !sections.contains(QStringLiteral("texts")))
             return; // nothing to set and nothing to give back
         window->setProperty(TranslatedMark, true);
     }

@@ -2,7 +2,9 @@
 // under a section named after the window's object name, one key per control and property,
 // "ControlName.property" (text, title, windowTitle, toolTip, statusTip, placeholderText,
 // whatsThis; "caption" stands for the text, title or window title the object has). The window
-// itself is keyed by its own name. Controls and texts the file does not name stay as they are.
+// itself is keyed by its own name. A text without a key (a control the code leaves unnamed, the
+// items of a fixed list, a table's column titles) is found by its wording in the section
+// [Texts] (InterfaceText). Controls and texts the file names in neither way stay as they are.
 // A control keeps the text it had before its first translation, so a language whose file does
 // not name it (Simplified, the code's own language) gets that text back.
 #pragma once

@@ -4,6 +4,7 @@
 #include "data/Capitals.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/ErrorTexts.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/Settings.h"
@@ -554,7 +555,7 @@ void TBankCheckInputFrm::MakeJZD(int mode)
     try {
         makeSlip(mode);
     } catch (const DbError &e) {
-        MsgBox(DbError::typeName() + e.message(), MsgError);
+        MsgBox(DbErrorText(e), MsgError);
         Abort();
     }
 }

@@ -213,7 +213,8 @@ TBankHPInputFrm::TBankHPInputFrm(QWidget *parent) : EntryWindow(SCnHPCaption, pa
         ywType_CB->setCurrentIndex(-1);
         ywType_CB->setEditText(QString());
     } else {
-        ywType_CB->addItems(BuiltInTypes);
+        for (const QString &type : BuiltInTypes)
+            ywType_CB->addItem(InterfaceText(type));
         ywType_CB->setCurrentIndex(0);
     }
     checkjj->setItemIndex(0);
@@ -391,7 +392,7 @@ void TBankHPInputFrm::CheckHKRYHClick()
 void TBankHPInputFrm::ywType_CBChange()
 {
     // Only a telegraphic transfer can be urgent; the choice stays, and is stored, all the same.
-    checkjj->setEnabled(ywType_CB->currentText() == Telegraphic);
+    checkjj->setEnabled(ywType_CB->currentText() == InterfaceText(Telegraphic));
 }
 
 // --- Skeleton --------------------------------------------------------------------------------

@@ -286,7 +286,7 @@ void Counterparty::clear()
 
 QString Counterparty::tooLongMessage(const QString &caption, int width)
 {
-    return fillMessage(SCnMsgFieldTooLong, {caption, QString::number(width)});
+    return fillMessage(SCnMsgFieldTooLong, {InterfaceText(caption), QString::number(width)});
 }
 
 bool Counterparty::eventFilter(QObject *watched, QEvent *event)

@@ -1,4 +1,5 @@
 #include "bills/entry/CurrencyEditUnit.h"
+#include "data/DataMUnit.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -173,6 +174,14 @@ AmountCellGeometry TsncCurrencyLabel::cellGeometry() const
     return amountCellGeometry(width() - 2 * borderWidth(), m_digitalNumber, m_gridLineWidth, m_cellWidth);
 }
 
+QStringList TsncCurrencyLabel::drawnTexts() const
+{
+    QStringList texts = captions();
+    for (QString &text : texts)
+        text = InterfaceText(text);
+    return texts;
+}
+
 QStringList TsncCurrencyLabel::captions() const
 {
     return amountCellCaptions(m_digitalNumber, m_decimalNumber, m_digitalSymbols, m_decimalSymbols);
@@ -198,7 +207,7 @@ void TsncCurrencyLabel::paintEvent(QPaintEvent *)
     const QFontMetrics fm(font());
     // Qt measures every text of a font at the same height, so an empty unit list still has one.
     const int a = layoutOffset(m_textLayout, height() - 2 * b, fm.height());
-    const QStringList texts = captions();
+    const QStringList texts = drawnTexts();
     const int firstDecimal = m_digitalNumber - m_decimalNumber;
     for (int k = 0; k < texts.size(); ++k) {
         const int shift = k >= firstDecimal ? 1 : 0; // decimal captions sit one pixel lower right

@@ -37,6 +37,8 @@ enum class AmountTextLayout { Top, Center, Bottom };
 class TsncCurrencyLabel : public QWidget
 {
     Q_OBJECT
+    // The unit captions as drawn (in the language in use).
+    Q_PROPERTY(QStringList drawnTexts READ drawnTexts)
 public:
     explicit TsncCurrencyLabel(QWidget *parent = nullptr);
 
@@ -80,6 +82,7 @@ public:
     // inner edge) and the caption of each cell, leftmost first.
     AmountCellGeometry cellGeometry() const;
     QStringList captions() const;
+    QStringList drawnTexts() const;
 
     QSize sizeHint() const override { return {121, 25}; }
 

@@ -2,6 +2,7 @@
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/InputHelpers.h"
+#include "data/ErrorTexts.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/UserAction.h"
@@ -218,13 +219,16 @@ bool EntryWindow::saveSequence()
         SaveInfo();
         transaction.commit();
     } catch (const DbError &e) {
-        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + DbError::typeName() + e.message(), MsgError);
+        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + DbErrorText(e), MsgError);
         return false;
     } catch (const SaveRefusal &e) {
         MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + e.message(), MsgError);
         return false;
     } catch (const SilentAbort &) {
         throw;
+    } catch (const ConvertError &e) {
+        MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + e.message(), MsgError);
+        return false;
     } catch (const std::exception &e) {
         MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + QStringLiteral("Exception") + QString::fromUtf8(e.what()),
                MsgError);
@@ -328,7 +332,7 @@ QPen strokePen(const DrawStyle &s, double scale)
 
 } // namespace
 
-QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *sizeMm)
+QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *sizeMm, QStringList *texts)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -379,9 +383,15 @@ QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *s
                              QPointF(number(a, "x2") * scale, number(a, "y2") * scale));
         } else if (tag == u"text") {
             const QPointF at(number(a, "x") * scale, number(a, "y") * scale);
-            const QString content = xml.readElementText();
+            // The form's captions read in the language in use, in its face.
+            const QString content = InterfaceText(xml.readElementText());
+            if (texts)
+                texts->append(content);
             styles.removeLast(); // readElementText consumed the end element
-            QFont font(style.fontFamily.isEmpty() ? QApplication::font().family() : style.fontFamily);
+            QString family = style.fontFamily.isEmpty() ? QApplication::font().family() : style.fontFamily;
+            if (Language == 1 && family.endsWith(QLatin1String(" SC")))
+                family = family.chopped(3) + QStringLiteral(" TC");
+            QFont font(family);
             font.setPixelSize(std::max(1, int(std::lround(style.fontSize * scale))));
             font.setBold(style.bold);
             painter.setFont(font);
@@ -404,7 +414,7 @@ QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *s
 FormPicture::FormPicture(const QString &fileName, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image1"));
-    m_picture = renderFormPicture(fileName, PixelsPerMm, &m_sizeMm);
+    m_picture = renderFormPicture(fileName, PixelsPerMm, &m_sizeMm, &m_texts);
     setFixedSize(m_picture.size());
 }
 
@@ -470,7 +480,7 @@ void EntryWindow::setEntryCaption(const QString &fallback)
     const auto rows = DataM->ConnData->select(
         QStringLiteral("select TemplateName from Basic_Report where TemplateCode=:a"), {{QStringLiteral("a"), m_templateCode}});
     const QString name = rows.isEmpty() ? QString() : rows.first().value(0).toString();
-    setWindowTitle(name.isEmpty() ? fallback : name + QStringLiteral("[填开]"));
+    setWindowTitle(name.isEmpty() ? fallback : name + SCnBillInputTag);
 }
 
 QString EntryWindow::defaultDateCaption()

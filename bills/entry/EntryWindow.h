@@ -170,12 +170,14 @@ private:
 
 // The picture of a paper form behind the fields: a drawing in millimetres (the subset of SVG
 // that the form files use: rect, line, text) turned into a pixmap at the given scale.
-QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *sizeMm = nullptr);
+QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *sizeMm = nullptr, QStringList *texts = nullptr);
 
 // A scroll box holding the picture of a paper form; fields are placed on it in millimetres.
 class FormPicture : public QWidget
 {
     Q_OBJECT
+    // The captions drawn on the form, as drawn (in the language in use).
+    Q_PROPERTY(QStringList drawnTexts READ drawnTexts)
 public:
     static constexpr double PixelsPerMm = 4.4;
     FormPicture(const QString &fileName, QWidget *parent = nullptr);
@@ -189,6 +191,7 @@ public:
     QComboBox *addComboBox(const char *name);
     QLabel *addLabel(const char *name, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     QSizeF sizeMm() const { return m_sizeMm; }
+    QStringList drawnTexts() const { return m_texts; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -196,6 +199,7 @@ protected:
 private:
     QPixmap m_picture;
     QSizeF m_sizeMm;
+    QStringList m_texts;
 };
 
 // A titled group of radio buttons with an index, like the options of the bank windows.

@@ -1,6 +1,7 @@
 #include "bills/entry/YZTCEMSInputUnit.h"
 
 #include "data/Globals.h"
+#include "data/Capitals.h"
 #include "data/MessageTable.h"
 #include "libs/report/ReportEngine.h"
 
@@ -273,7 +274,7 @@ void TYZTCEMSInputFrm::prepareSave()
         bool ok = false;
         m_pieceCount = jsEdit->text().trimmed().toInt(&ok);
         if (!ok)
-            m_conversionError = QStringLiteral("'%1' is not a valid integer value").arg(jsEdit->text());
+            m_conversionError = NotAnIntegerError(jsEdit->text()).message();
     }
     auto amount = [this](QCheckBox *box, QLineEdit *edit, Money &into) {
         if (!box->isChecked() || !m_conversionError.isEmpty())
@@ -282,7 +283,7 @@ void TYZTCEMSInputFrm::prepareSave()
         if (m)
             into = *m;
         else
-            m_conversionError = QStringLiteral("'%1' is not a valid floating point value").arg(edit->text());
+            m_conversionError = NotANumberError(edit->text()).message();
     };
     amount(CheckBox7, dsjeEdit, m_cashOnDelivery);
     amount(CheckBox8, bxjeEdit, m_insured);
@@ -304,7 +305,7 @@ QString TYZTCEMSInputFrm::insertStatement() const
 QVariantMap TYZTCEMSInputFrm::insertParameters() const
 {
     if (!m_conversionError.isEmpty())
-        throw std::invalid_argument(m_conversionError.toStdString());
+        throw ConvertError(m_conversionError);
     auto t = [](const QLineEdit *e) { return QVariant(e->text().trimmed()); };
     return {
         {QStringLiteral("a"), CurrentTaxNo},

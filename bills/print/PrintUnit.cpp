@@ -102,7 +102,7 @@ int CentimetresToOffset(const QString &text)
     const auto offset = cm ? ReportDecimal::multiply(*cm, ReportDecimal::fromInteger(10000)) : std::nullopt;
     const auto rounded = offset ? offset->roundedToInteger() : std::nullopt;
     if (!rounded || *rounded < std::numeric_limits<int>::min() || *rounded > std::numeric_limits<int>::max())
-        throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw NotANumberError(text);
     return int(*rounded);
 }
 
@@ -200,7 +200,7 @@ void TprintFrm::FormShow()
                 PrinterNameBox->setCurrentIndex(PrinterNameBox->count() - 1);
         });
     } catch (const std::exception &e) {
-        MsgBox(QStringLiteral("打印机列表获取失败!\r\nEPrinter ") + QString::fromUtf8(e.what()), MsgError);
+        MsgBox(SCnPrinterListError + QStringLiteral("\r\nEPrinter ") + QString::fromUtf8(e.what()), MsgError);
     }
 
     m_offsetTop = IniReadInteger(PrintCfgFile(), CurrentReportName, KeyOffsetTop, 0);
@@ -287,5 +287,5 @@ QString PrintWithStoredSettings(bool isGrid)
     QString error;
     if (printServices().print(engine, nullptr, &error))
         return {};
-    return error.isEmpty() ? QStringLiteral("打印失败！") : error;
+    return error.isEmpty() ? SCnPrintFailed : error;
 }

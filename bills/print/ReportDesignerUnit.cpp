@@ -74,7 +74,7 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
     : QDialog(owner), m_engine(engine), m_document(engine.document())
 {
     setObjectName(QStringLiteral("ReportDesignerFrm"));
-    setWindowTitle(QStringLiteral("模版设计 - ") + engine.reportName());
+    setWindowTitle(InterfaceText(QStringLiteral("模版设计")) + QStringLiteral(" - ") + engine.reportName());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setMinimumSize(800, 560);
@@ -233,7 +233,7 @@ void TReportDesignerFrm::cellEdited(int row, int column)
         m_filling = true;
         item->setText(old);
         m_filling = false;
-        MsgBox(QStringLiteral("请输入有效的数值！"), MsgWarning);
+        MsgBox(SCnDesignMsgBadNumber, MsgWarning);
         Abort();
     };
     const auto readNumber = [&](double current, double low, double high) {

@@ -120,7 +120,7 @@ public:
     {
         if (orientation == Qt::Horizontal && section >= 0 && section < int(std::size(Columns))) {
             if (role == Qt::DisplayRole)
-                return QString::fromUtf16(Columns[section].header);
+                return InterfaceText(QString::fromUtf16(Columns[section].header));
             if (role == Qt::TextAlignmentRole)
                 return int(Qt::AlignCenter);
         }

@@ -1,6 +1,7 @@
 #include "bills/query/AdvanceFilterDialogUnit.h"
 
 #include "bills/query/FilterFile.h"
+#include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/UserAction.h"
 
@@ -116,7 +117,7 @@ bool TAdvanceFilterDialogForm::saveFilterFile(const QString &fileName)
 void TAdvanceFilterDialogForm::btnLoadClick()
 {
     const QString name = QFileDialog::getOpenFileName(this, QString(), m_folder,
-                                                      QStringLiteral("Standard Filters(*.sft);;All files (*)"));
+                                                      SCnFilterFileKind + QStringLiteral(";;") + SCnAllFilesKind);
     if (!name.isEmpty())
         loadFilterFile(name);
 }
@@ -130,7 +131,7 @@ void TAdvanceFilterDialogForm::btnSaveAsClick()
         MsgBox(e.message(), MsgInformation);
         Abort();
     }
-    const QString name = QFileDialog::getSaveFileName(this, QString(), m_folder, QStringLiteral("Standard Filters(*.sft)"));
+    const QString name = QFileDialog::getSaveFileName(this, QString(), m_folder, SCnFilterFileKind);
     if (!name.isEmpty())
         saveFilterFile(name);
 }

@@ -6,6 +6,7 @@
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/ErrorTexts.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/Settings.h"
@@ -22,6 +23,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -618,7 +620,8 @@ void QueryWindow::exportTo(const QString &fileName)
     try {
         GridExport::exportToXlsx(*m_model, visibleColumns(), fileName);
     } catch (const ExportError &e) {
-        MsgBox(e.message(), MsgError);
+        MsgBox(fillMessage(SCnMsgExportWrite, QDir::toNativeSeparators(fileName)) + QStringLiteral("\r\n") + e.message(),
+               MsgError);
         Abort();
     }
 }
@@ -715,7 +718,7 @@ void QueryWindow::TBPrintClick()
         } catch (const PrintFailed &e) {
             failure = e.reason;
         } catch (const DbError &e) {
-            failure = e.message();
+            failure = DbErrorText(e);
         }
         if (!failure.isEmpty()) {
             QString text = fillMessage(SCnQueryMsgRowNotPrinted, {QString::number(Indicator->rowNumber(row)), failure});

@@ -48,7 +48,7 @@ void bindParams(QSqlQuery &q, const QVariantMap &params)
 [[noreturn]] void fail(const QSqlQuery &q)
 {
     const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), DbError::kindOf(e));
 }
 
 bool sameValue(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs, bool partial)
@@ -456,7 +456,8 @@ void DataSet::checkValues(const QVariantList &values) const
             continue;
         if (d.type == FieldType::Text && v.toString().size() > d.size)
             throw DbError(QStringLiteral("The field '%1.%2' is too small to accept the amount of data you attempted to add "
-                                         "(at most %3 characters).").arg(m_editTable, d.name).arg(d.size));
+                                         "(at most %3 characters).").arg(m_editTable, d.name).arg(d.size),
+                          DbError::Kind::TooLong);
         if (d.type == FieldType::SmallInt && (v.toInt() < -32768 || v.toInt() > 32767))
             throw DbError(QStringLiteral("Overflow: the field '%1.%2' holds -32768 to 32767.").arg(m_editTable, d.name));
     }

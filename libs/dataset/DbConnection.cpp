@@ -28,7 +28,7 @@ void bindAll(QSqlQuery &q, const QVariantMap &params)
     QString text = e.databaseText();
     if (text.isEmpty())
         text = e.text();
-    throw DbError(text);
+    throw DbError(text, DbError::kindOf(e));
 }
 
 // Captions written as "-- caption" behind each column of a CREATE TABLE.
@@ -81,7 +81,7 @@ void DbConnection::open()
     if (file.isEmpty())
         throw DbError(QStringLiteral("The connection string names no data source."));
     if (!QFileInfo(file).isFile())
-        throw DbError(QStringLiteral("Could not find file '%1'.").arg(file));
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(file), DbError::Kind::CannotOpen);
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     // mode=rw: an existing file only; SQLite would otherwise create an empty one.

@@ -1,17 +1,60 @@
-// A refusal by the database or the data-set layer, with the type name that messages show.
+// A refusal by the database or the data-set layer, with the type name that messages show. Its
+// kind says what went wrong in terms a caller can explain to the user (the text stays technical:
+// this layer has no user interface and no language of its own).
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 #include <stdexcept>
 
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    enum class Kind {
+        Other,
+        Damaged,    // the file is no database or its pages are damaged
+        CannotOpen, // the file is missing or cannot be opened
+        ReadOnly,   // the file or its folder cannot be written
+        Busy,       // another program holds the file
+        DiskFull,   // no room left on the disk
+        TooLong,    // a text longer than its column
+    };
+
+    explicit DbError(const QString &message, Kind kind = Kind::Other)
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind) {}
     QString message() const { return m_message; }
+    Kind kind() const { return m_kind; }
     static QString typeName() { return QStringLiteral("EDatabaseError"); }
+
+    // The kind of an error SQLite reported (its result code), with the width guard's refusal
+    // told apart from other constraints.
+    static Kind kindOf(const QSqlError &e)
+    {
+        bool ok = false;
+        const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+        if (!ok)
+            return e.type() == QSqlError::ConnectionError ? Kind::CannotOpen : Kind::Other;
+        switch (code) {
+        case 11: // SQLITE_CORRUPT
+        case 26: // SQLITE_NOTADB
+            return Kind::Damaged;
+        case 14: // SQLITE_CANTOPEN
+            return Kind::CannotOpen;
+        case 8: // SQLITE_READONLY
+            return Kind::ReadOnly;
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return Kind::Busy;
+        case 13: // SQLITE_FULL
+            return Kind::DiskFull;
+        case 19: // SQLITE_CONSTRAINT
+            return e.databaseText().contains(QLatin1String("too small to accept")) ? Kind::TooLong : Kind::Other;
+        default:
+            return Kind::Other;
+        }
+    }
 
 private:
     QString m_message;
+    Kind m_kind;
 };

@@ -127,5 +127,5 @@ void IniFile::write(const QString &fileName, const QString &section, const QStri
         ok = file.commit() && ok;
     }
     if (!ok)
-        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(fileName));
+        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(fileName), fileName);
 }

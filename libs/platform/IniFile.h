@@ -10,11 +10,15 @@
 class IniWriteError : public std::runtime_error
 {
 public:
-    explicit IniWriteError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit IniWriteError(const QString &message, const QString &fileName = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_fileName(fileName) {}
     QString message() const { return m_message; }
+    // The file that could not be written.
+    QString fileName() const { return m_fileName; }
 
 private:
     QString m_message;
+    QString m_fileName;
 };
 
 namespace IniFile {

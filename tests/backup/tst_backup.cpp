@@ -263,19 +263,21 @@ void TestBackup::damagedPackageChangesNothing_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("cut in half") << "half" << SCnRestoreError;
-    QTest::newRow("last byte missing") << "chop1" << SCnRestoreError;
-    QTest::newRow("byte flipped in the archive") << "flip" << SCnRestoreError;
-    QTest::newRow("signature broken") << "signature" << SCnBakFileFormatNotRight;
-    QTest::newRow("extension in capitals") << "capitals" << SCnBakFileFormatNotRight;
-    QTest::newRow("no such file") << "missing" << SCnBakFileNotExist;
-    QTest::newRow("a folder") << "folder" << SCnBakFileNotExist;
+    QTest::addColumn<QString>("cause"); // what the clerk is told first, when it is certain
+    QTest::newRow("cut in half") << "half" << SCnRestoreError << SCnBakErrDamaged;
+    QTest::newRow("last byte missing") << "chop1" << SCnRestoreError << SCnBakErrDamaged;
+    QTest::newRow("byte flipped in the archive") << "flip" << SCnRestoreError << QString();
+    QTest::newRow("signature broken") << "signature" << SCnBakFileFormatNotRight << QString();
+    QTest::newRow("extension in capitals") << "capitals" << SCnBakFileFormatNotRight << QString();
+    QTest::newRow("no such file") << "missing" << SCnBakFileNotExist << QString();
+    QTest::newRow("a folder") << "folder" << SCnBakFileNotExist << QString();
 }
 
 void TestBackup::damagedPackageChangesNothing()
 {
     QFETCH(QString, damage);
     QFETCH(QString, message);
+    QFETCH(QString, cause);
     QString package = makePackage();
     QVERIFY(!QTest::currentTestFailed());
     DbConnection &c = *dm->ConnData;
@@ -319,6 +321,13 @@ void TestBackup::damagedPackageChangesNothing()
         QCOMPARE(texts.last(), SCnRestoreError + "\r\n" + SBakPackageDamaged);
     else
         QCOMPARE(texts.last(), message);
+    if (!cause.isEmpty()) {
+        // A cut-off package is called incomplete or damaged, never a file that cannot be read;
+        // the technical detail follows on a line of its own.
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.first().startsWith(cause + QStringLiteral("\r\n")), qPrintable(texts.first()));
+        QVERIFY(!texts.first().contains(QStringLiteral("Cannot read file")));
+    }
     QCOMPARE(snapshot(c, SavedTables, true), before);
 }
 

@@ -359,7 +359,8 @@ void TestCashSlip::saveRefusedWholly()
     env->messages->shown.clear();
     w->TBSave->trigger();
     QCOMPARE(env->messages->shown.size(), 1);
-    QVERIFY(env->messages->shown.first().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\nEDatabaseError")));
+    QVERIFY(env->messages->shown.first().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\n") + SCnDbErrGeneral
+                                                         + QStringLiteral("\r\nEDatabaseError ")));
     QVERIFY(env->messages->shown.first().first.contains(QStringLiteral("disk full")));
     QCOMPARE(env->messages->shown.first().second, int(MsgError));
     QCOMPARE(slipRows(), 0);

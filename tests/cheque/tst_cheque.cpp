@@ -208,7 +208,8 @@ void TestCheque::skeletonStateTable()
     ModalAnswers<TInputQYBMFrm> giveUp({[](TInputQYBMFrm *d) { d->reject(); }});
     w->TBSave->trigger();
     QCOMPARE(env->messages->shown.last().second, int(MsgError));
-    QVERIFY(env->messages->shown.last().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\nEDatabaseError")));
+    QVERIFY(env->messages->shown.last().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\n") + SCnDbErrGeneral
+                                                         + QStringLiteral("\r\nEDatabaseError ")));
     QVERIFY(env->messages->shown.last().first.contains(QStringLiteral("refused")));
     QVERIFY(w->isValidated());
     QVERIFY(!w->isSaved());

@@ -128,7 +128,8 @@ void TestStartup::missingDatabaseFailsAtConnect()
     QCOMPARE(dm.DataModuleCreate(), TDataM::StartResult::Ended);
     QCOMPARE(env->messages->shown.size(), 1);
     const QString text = env->messages->shown.first().first;
-    QVERIFY(text.startsWith(QStringLiteral("连接数据库发生错误！EDatabaseError ")));
+    // The fixed message, then the cause in the clerk's words, then the technical detail.
+    QVERIFY(text.startsWith(QStringLiteral("连接数据库发生错误！\r\n") + SCnDbErrCannotOpen + QStringLiteral("\r\nEDatabaseError ")));
     QVERIFY(text.endsWith(QStringLiteral("\r\n准备连接\r\n") + folder.path()));
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("pj.mdb")))); // never created
 }

@@ -559,7 +559,8 @@ void TestDepositSlip::saveRefusedWholly()
     dm->ConnData->execute(QStringLiteral(
         "create trigger refuse before update on Customer begin select raise(abort, 'book locked'); end"));
     w->TBSave->trigger();
-    QVERIFY(env->messages->shown.last().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\nEDatabaseError")));
+    QVERIFY(env->messages->shown.last().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\n") + SCnDbErrGeneral
+                                                         + QStringLiteral("\r\nEDatabaseError ")));
     QCOMPARE(slipRows(), 0);
     QVERIFY(!w->isSaved());
     dm->ConnData->execute(QStringLiteral("drop trigger refuse"));
@@ -871,7 +872,7 @@ void TestDepositSlip::slipSavedIsKeptPerMode()
     ModalAnswers<TprintFrm> none({printIt});
     w->TBItem1->trigger();
     QCOMPARE(none.shown, 0);
-    QVERIFY(env->messages->shown.last().first.startsWith(QStringLiteral("EDatabaseError")));
+    QVERIFY(env->messages->shown.last().first.startsWith(SCnDbErrGeneral + QStringLiteral("\r\nEDatabaseError ")));
     QVERIFY(env->messages->shown.last().first.contains(QStringLiteral("refused")));
     QVERIFY(!w->isSlipSaved(0));
     QCOMPARE(slipRows(), 2);

@@ -110,12 +110,12 @@ void TestGridTexts::bothLanguages_data()
     row("all values", GridText::FilterAll, u"(全部显示)", u"(全部顯示)");
     row("blanks", GridText::FilterBlanks, u"(为空)", u"(為空)");
     row("add condition", GridText::AddCondition, u"添加条件(&C)", u"添加條件(&C)");
-    row("custom AND", GridText::CustomFilterAnd, u"并且", u"并且");
+    row("custom AND", GridText::CustomFilterAnd, u"并且", u"並且");
     row("filter OK", GridText::FilterOk, u"确定", u"確定");
-    row("date OK stays", GridText::DateOk, u"OK", u"OK");
+    row("date OK", GridText::DateOk, u"确定", u"確定");
     row("invalid date", GridText::InvalidDate, u"非法日期", u"非法日期");
     row("prior page", GridText::PriorPage, u"上移一页", u"上移一頁");
-    row("delete record", GridText::DeleteRecord, u"刪除", u"刪除");
+    row("delete record", GridText::DeleteRecord, u"删除", u"刪除");
     row("goto bookmark", GridText::GotoBookmark, u"转到书签", u"轉到書簽");
 }
 

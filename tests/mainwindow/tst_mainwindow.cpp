@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QActionGroup>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -21,6 +22,17 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QtTest>
+
+// Stands in for the desktop's handler of file addresses.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
 
 namespace {
 
@@ -85,7 +97,7 @@ private slots:
     void windowMenuFollowsChildren();
     void exitAsksFirst();
     void singleInstanceChildComesToFront();
-    void missingHelpFile();
+    void helpOpensTheManualOfTheLanguage();
 
 private:
     TMainFrm *open(int level = 3);
@@ -507,12 +519,21 @@ void TestMainWindow::singleInstanceChildComesToFront()
     QVERIFY(env->messages->shown[0].first.contains(QStringLiteral("TCompanyInfoFrm")));
 }
 
-void TestMainWindow::missingHelpFile()
+void TestMainWindow::helpOpensTheManualOfTheLanguage()
 {
+    // The desktop's handler for files, as the menu reaches it.
+    UrlCatcher desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
     TMainFrm *w = open();
-    QFile::remove(folder->file(QStringLiteral("help.chm")));
     w->M7N1->trigger();
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(folder->file(QStringLiteral("help.html")))});
+    QVERIFY(env->messages->shown.isEmpty());
+
+    QFile::remove(folder->file(QStringLiteral("help.html")));
+    w->M7N1->trigger();
+    QCOMPARE(desktop.opened.size(), 1);
     QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{SCnHelpFileNotExist, int(MsgError)}}));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -143,7 +143,7 @@ void TestFilterFile::editorShowsAndReturnsTheTree()
     QStringList labels;
     for (int i = 0; i < fields->count(); ++i)
         labels << fields->itemText(i);
-    QCOMPARE(labels, QStringList({"ID", "收款人", "收款人简称", "付款人开户行", "付款人帐号", "金额", "用途", "附加信息",
+    QCOMPARE(labels, QStringList({"序号", "收款人", "收款人简称", "付款人开户行", "付款人帐号", "金额", "用途", "附加信息",
                                   "出票日期", "货币符号", "打印收款人"}));
     auto *ops = qobject_cast<QComboBox *>(editor.tree()->itemWidget(item, 1));
     fields->setCurrentIndex(fields->findText(QStringLiteral("出票日期")));

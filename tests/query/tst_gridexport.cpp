@@ -140,7 +140,7 @@ void TestGridExport::cellsAndTypes()
     QStringList header;
     for (const QJsonValue &c : rows[0].toArray())
         header << c.toArray()[0].toString();
-    QCOMPARE(header, QStringList({"ID", "收款人", "收款人简称", "付款人开户行", "付款人帐号", "金额", "用途", "附加信息",
+    QCOMPARE(header, QStringList({"序号", "收款人", "收款人简称", "付款人开户行", "付款人帐号", "金额", "用途", "附加信息",
                                   "出票日期", "货币符号"}));
 
     auto cell = [&](int row, int col) { return rows[row].toArray()[col].toArray(); };

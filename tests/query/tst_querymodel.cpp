@@ -80,7 +80,7 @@ void TestQueryModel::closedUntilTheFirstQuery()
     QVERIFY(!model->isActive());
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(model->columnCount(), 10);
-    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序号"));
     QCOMPARE(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("金额"));
     QCOMPARE(model->headerData(8, Qt::Horizontal).toString(), QStringLiteral("出票日期"));
     QCOMPARE(model->sumColumn(), 5);

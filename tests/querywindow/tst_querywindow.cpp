@@ -749,7 +749,7 @@ void TestQueryWindow::exportWritesTheColumnsShown()
         QSKIP("python3-openpyxl is not available to read the file back");
     const QJsonArray cells = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     QCOMPARE(cells.size(), 18); // nine columns shown, header and row
-    QCOMPARE(cells[0].toString(), QStringLiteral("ID"));
+    QCOMPARE(cells[0].toString(), QStringLiteral("序号"));
     QCOMPARE(cells[1].toString(), QStringLiteral("收款人"));
     QCOMPARE(cells[2].toString(), QStringLiteral("付款人开户行"));
     QCOMPARE(cells[10].toString(), QStringLiteral("甲"));

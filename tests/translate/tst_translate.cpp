@@ -122,8 +122,8 @@ void TestTranslate::windowsOpenedInTraditionalShowTraditionalTexts()
     QCOMPARE(actionText(cheque, "TBItem1"), QStringLiteral("出票進帳單"));
     QCOMPARE(cheque->findChild<QGroupBox *>(QStringLiteral("checkbank"))->title(), QStringLiteral("付款行名稱及帳號打印設置"));
     QCOMPARE(cheque->findChild<QLabel *>(QStringLiteral("PJZLEditLabel"))->text(), QStringLiteral("票據種類："));
-    // The opener's caption (template name and kind) is not a fixed text and stays.
-    QCOMPARE(cheque->windowTitle(), QStringLiteral("支票[填开]"));
+    // The opener's caption: the template name as given, the kind in the language.
+    QCOMPARE(cheque->windowTitle(), QStringLiteral("支票[填開]"));
 
     frame->OpenBillForm(QStringLiteral("TBankCheckQueryFrm"), QStringLiteral("支票"), 1, QStringLiteral("Q"));
     QWidget *query = activeChild(frame.get());

@@ -1,0 +1,54 @@
+#include "data/ErrorTexts.h"
+#include "data/MessageTable.h"
+#include "libs/archive/BackupFile.h"
+#include "libs/dataset/DbError.h"
+#include "libs/platform/IniFile.h"
+
+namespace {
+
+QString withDetail(const QString &text, const QString &detail)
+{
+    return detail.isEmpty() ? text : text + QStringLiteral("\r\n") + detail;
+}
+
+const QString &dbKindText(DbError::Kind kind)
+{
+    switch (kind) {
+    case DbError::Kind::Damaged: return SCnDbErrDamaged;
+    case DbError::Kind::CannotOpen: return SCnDbErrCannotOpen;
+    case DbError::Kind::ReadOnly: return SCnDbErrReadOnly;
+    case DbError::Kind::Busy: return SCnDbErrBusy;
+    case DbError::Kind::DiskFull: return SCnDbErrFull;
+    case DbError::Kind::TooLong: return SCnDbErrTooLong;
+    case DbError::Kind::Other: break;
+    }
+    return SCnDbErrGeneral;
+}
+
+} // namespace
+
+QString DbErrorText(const DbError &e)
+{
+    return withDetail(dbKindText(e.kind()), DbError::typeName() + u' ' + e.message());
+}
+
+QString IniWriteErrorText(const IniWriteError &e)
+{
+    return withDetail(fillMessage(SCnMsgSettingsWrite, e.fileName()), e.message());
+}
+
+QString BackupErrorMessage(int code, const QString &technical)
+{
+    const QString *text = nullptr;
+    switch (code) {
+    case CannotReadFileError: text = &SCnBakErrFile; break;
+    case OverwriteFailedError: text = &SCnBakErrOverwrite; break;
+    case CannotReadArchiveError: text = &SCnBakErrDamaged; break;
+    case CannotWriteArchiveError: text = &SCnBakErrWrite; break;
+    case InvalidArchiveTypeError: text = &SCnBakErrType; break;
+    case CompressionError: text = &SCnBakErrCompress; break;
+    case FileIdListError: text = &SCnBakErrTemp; break;
+    default: return technical;
+    }
+    return withDetail(*text, technical);
+}

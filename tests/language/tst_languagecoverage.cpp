@@ -1,0 +1,408 @@
+// Every window of the program speaks the language chosen, and only Chinese: each window is opened
+// in Simplified and in Traditional, every interface text it shows is read (titles, labels,
+// buttons, tips, items, column headers, menus), and in Traditional no text may be one that a
+// Simplified-to-Traditional conversion changes (the reverse in Simplified), nor hold an English
+// word. The message table and the grid texts are held to the same rule.
+//
+// A new window joins by a row of Windows below: a name and an opener. The opener either returns a
+// window to show (the test frees it) or opens its windows itself: a modal dialog is read while it
+// is up and then closed, an MDI child is read after the opener returns.
+#include "app/BillClasses.h"
+#include "app/LoginUnit.h"
+#include "app/MainUnit.h"
+#include "admin/OpenPreviewDialog.h"
+#include "bills/entry/CustomerUnit.h"
+#include "bills/entry/InputQYBMUnit.h"
+#include "bills/print/AddReportUnit.h"
+#include "bills/print/PreviewUnit.h"
+#include "bills/print/PrintUnit.h"
+#include "bills/print/ReportDesignerUnit.h"
+#include "bills/query/QueryWindow.h"
+#include "data/DataMUnit.h"
+#include "data/Globals.h"
+#include "data/MessageTable.h"
+#include "libs/report/ReportEngine.h"
+#include "ui/BillRegistry.h"
+#include "ui/GridTexts.h"
+#include "tests/language/TextWalk.h"
+#include "tests/support/TestSupport.h"
+
+#include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using Opener = std::function<QWidget *(TMainFrm *frame)>;
+
+struct WindowCase
+{
+    const char *name;
+    Opener open;
+};
+
+void flushDeletes()
+{
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Opens the bill window of a bill type as the chooser would, with the first template of that type.
+QWidget *openBill(TMainFrm *frame, const char *billTypeCode, bool entry)
+{
+    DataSet *templates = DataM->SelectReport;
+    templates->close();
+    templates->open();
+    if (!templates->locate(QStringLiteral("BillTypeCode"), {QString::fromLatin1(billTypeCode)}))
+        return nullptr;
+    const QString classField = entry ? QStringLiteral("InputFrm") : QStringLiteral("QueryFrm");
+    SelectedBankCode = templates->text(QStringLiteral("BankCode"));
+    SelectedMulCurrency = templates->asBoolean(QStringLiteral("MulCurrency"));
+    SelectedTemplateCode = templates->text(QStringLiteral("TemplateCode"));
+    frame->OpenBillForm(templates->text(classField), templates->text(QStringLiteral("TemplateName")),
+                        templates->asInteger(QStringLiteral("TemplateID")), entry ? QStringLiteral("I") : QStringLiteral("Q"));
+    return nullptr;
+}
+
+// The cheque template in the free-form engine, for the print windows and the designer.
+ReportEngine &chequeTemplate()
+{
+    QString name;
+    bool isGrid = false;
+    DataM->LoadReportTemplate(QStringLiteral("001"), name, isGrid);
+    return *DataM->RMReport1;
+}
+
+QWidget *activeChild(TMainFrm *frame)
+{
+    QMdiArea *area = frame->findChild<QMdiArea *>();
+    return area && area->activeSubWindow() ? area->activeSubWindow()->widget() : nullptr;
+}
+
+// Places that show data in place of interface texts (names of printers, folders, users), where
+// a Latin word is the data's own: the conversion check still applies to them.
+const char *const DataPlaces[] = {"PrinterNameBox item", "lookInCombo item", "/Panel0", "/Panel2"};
+
+// The entries of the language menu name each language in its own script, so that a reader of
+// either finds it.
+const char16_t *const LanguageNames[] = {u"简体中文", u"繁體中文"};
+
+bool isLanguageName(const QString &text)
+{
+    for (const char16_t *name : LanguageNames)
+        if (text == QString::fromUtf16(name))
+            return true;
+    return false;
+}
+
+// Values, not texts: the cheque's date in capitals, whose digits are the same in both languages.
+const char *const ValuePlaces[] = {"/YearEdit", "/MonthEdit", "/DayEdit"};
+
+bool showsValue(const QString &where)
+{
+    for (const char *place : ValuePlaces)
+        if (where.endsWith(QLatin1String(place)))
+            return true;
+    return false;
+}
+
+bool showsData(const QString &where)
+{
+    for (const char *place : DataPlaces)
+        if (where.endsWith(QLatin1String(place)))
+            return true;
+    return false;
+}
+
+const WindowCase Windows[] = {
+    {"log-in", [](TMainFrm *) -> QWidget * { return new Tlogin_frm; }},
+    {"main window", [](TMainFrm *frame) -> QWidget * { return frame; }},
+    {"bill chooser (entry)", [](TMainFrm *frame) -> QWidget * { frame->M2N1Click(); return nullptr; }},
+    {"bill chooser (query)", [](TMainFrm *frame) -> QWidget * { frame->M2N2Click(); return nullptr; }},
+    {"cheque", [](TMainFrm *f) { return openBill(f, "001", true); }},
+    {"deposit slip", [](TMainFrm *f) { return openBill(f, "002", true); }},
+    {"bank draft", [](TMainFrm *f) { return openBill(f, "003", true); }},
+    {"cash deposit slip", [](TMainFrm *f) { return openBill(f, "004", true); }},
+    {"express mail", [](TMainFrm *f) { return openBill(f, "005", true); }},
+    {"same-city express mail", [](TMainFrm *f) { return openBill(f, "006", true); }},
+    {"courier waybill", [](TMainFrm *f) { return openBill(f, "007", true); }},
+    {"cheque query", [](TMainFrm *f) { return openBill(f, "001", false); }},
+    {"deposit slip query", [](TMainFrm *f) { return openBill(f, "002", false); }},
+    {"bank draft query", [](TMainFrm *f) { return openBill(f, "003", false); }},
+    {"cash deposit slip query", [](TMainFrm *f) { return openBill(f, "004", false); }},
+    {"express mail query", [](TMainFrm *f) { return openBill(f, "005", false); }},
+    {"same-city express mail query", [](TMainFrm *f) { return openBill(f, "006", false); }},
+    {"courier waybill query", [](TMainFrm *f) { return openBill(f, "007", false); }},
+    {"filter dialog",
+     [](TMainFrm *f) -> QWidget * {
+         openBill(f, "001", false);
+         if (auto *query = qobject_cast<QueryWindow *>(activeChild(f)))
+             query->TBQueryClick();
+         return nullptr;
+     }},
+    {"customer picker", [](TMainFrm *f) -> QWidget * { return new TCustomerForm(f); }},
+    {"company-code prompt", [](TMainFrm *f) -> QWidget * { return new TInputQYBMFrm(f); }},
+    {"template management", [](TMainFrm *f) -> QWidget * { f->M1N3Click(); return nullptr; }},
+    {"new template", [](TMainFrm *f) -> QWidget * { return new TAddReportFrm(f); }},
+    {"template designer", [](TMainFrm *f) -> QWidget * { return new TReportDesignerFrm(chequeTemplate(), f); }},
+    {"print set-up",
+     [](TMainFrm *f) -> QWidget * {
+         chequeTemplate();
+         return new TprintFrm(f);
+     }},
+    {"print preview",
+     [](TMainFrm *f) -> QWidget * {
+         auto *preview = new TPreviewFrm(f);
+         preview->ShowReport(chequeTemplate());
+         return preview;
+     }},
+    {"company accounts", [](TMainFrm *f) -> QWidget * { f->M1N1Click(); return nullptr; }},
+    {"banks", [](TMainFrm *f) -> QWidget * { f->M1N2Click(); return nullptr; }},
+    {"currencies", [](TMainFrm *f) -> QWidget * { f->M1N4Click(); return nullptr; }},
+    {"customer book", [](TMainFrm *f) -> QWidget * { f->M1N5Click(); return nullptr; }},
+    {"change password", [](TMainFrm *f) -> QWidget * { f->M5N1Click(); return nullptr; }},
+    {"users", [](TMainFrm *f) -> QWidget * { f->M5N2Click(); return nullptr; }},
+    {"data maintenance", [](TMainFrm *f) -> QWidget * { f->M5N3Click(); return nullptr; }},
+    {"open dialog", [](TMainFrm *f) -> QWidget * { return new TOpenPreviewDialog(f); }},
+    {"about", [](TMainFrm *f) -> QWidget * { f->M7N3Click(); return nullptr; }},
+};
+
+} // namespace
+
+class TestLanguageCoverage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyWindowSpeaksTheLanguage_data();
+    void everyWindowSpeaksTheLanguage();
+    void messagesAndGridTextsSpeakTheLanguage_data();
+    void messagesAndGridTextsSpeakTheLanguage();
+    void manualSpeaksItsLanguage_data();
+    void manualSpeaksItsLanguage();
+
+private:
+    void switchTo(int language);
+    // The texts of the list that are not of the language, one line each.
+    QStringList offences(const QList<FoundText> &texts) const;
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<ProgramFolder> folder;
+    std::unique_ptr<TDataM> dm;
+    std::unique_ptr<TMainFrm> frame;
+    std::unique_ptr<Conversion> toTraditional;
+    std::unique_ptr<Conversion> toSimplified;
+};
+
+void TestLanguageCoverage::initTestCase()
+{
+    toTraditional = std::make_unique<Conversion>("s2t.json");
+    toSimplified = std::make_unique<Conversion>("t2s.json");
+    QVERIFY2(toTraditional->isOpen() && toSimplified->isOpen(), "OpenCC's s2t/t2s configurations are missing");
+    env = std::make_unique<TestEnvironment>();
+    folder = std::make_unique<ProgramFolder>();
+    qputenv("TALLYFERN_REGIONAL", folder->file(QStringLiteral("regional.ini")).toUtf8());
+    dm = std::make_unique<TDataM>(folder->path());
+    DataM = dm.get();
+    QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);
+    dm->CompanyTable->open();
+    QVERIFY(dm->CompanyTable->locate(QStringLiteral("TaxNo"), {QStringLiteral("440300123456789")}));
+    CurrentUser = QStringLiteral("admin");
+    CurrentTaxNo = QStringLiteral("440300123456789");
+    CurrentCompanyName = dm->CompanyTable->text(QStringLiteral("CompanyName"));
+    UserStatus = 3;
+    UnregisterAllBillClasses();
+    RegisterBillClasses();
+    // Nothing is designed or printed here: the designer's launcher is never reached.
+    SetDesignerLauncher([](ReportEngine &, QWidget *) {});
+    frame = std::make_unique<TMainFrm>();
+    frame->show();
+}
+
+void TestLanguageCoverage::cleanupTestCase()
+{
+    frame.reset();
+    flushDeletes();
+    dm.reset();
+    folder.reset();
+}
+
+void TestLanguageCoverage::switchTo(int language)
+{
+    if (Language == language)
+        return;
+    if (language == 1)
+        frame->TBCHTLangClick();
+    else
+        frame->TBCHSLangClick();
+    QCOMPARE(Language, language);
+}
+
+QStringList TestLanguageCoverage::offences(const QList<FoundText> &texts) const
+{
+    const Conversion &other = Language == 1 ? *toTraditional : *toSimplified;
+    QStringList out;
+    QSet<QString> seen;
+    for (const FoundText &t : texts) {
+        if (isLanguageName(t.text) || showsValue(t.where))
+            continue;
+        const QString converted = other.convert(t.text);
+        const QStringList english = showsData(t.where) ? QStringList() : englishWords(t.text);
+        QString line;
+        if (converted != t.text)
+            line = QStringLiteral("%1: \"%2\" -> \"%3\"").arg(t.where, t.text, converted);
+        else if (!english.isEmpty())
+            line = QStringLiteral("%1: \"%2\" (English: %3)").arg(t.where, t.text, english.join(u' '));
+        if (!line.isEmpty() && !seen.contains(t.text)) {
+            seen.insert(t.text);
+            out << line;
+        }
+    }
+    return out;
+}
+
+void TestLanguageCoverage::everyWindowSpeaksTheLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("window");
+    for (int language : {0, 1})
+        for (int i = 0; i < int(std::size(Windows)); ++i)
+            QTest::addRow("%s %s", language == 1 ? "CHT" : "CHS", Windows[i].name) << language << i;
+}
+
+void TestLanguageCoverage::everyWindowSpeaksTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(int, window);
+    switchTo(language);
+    const WindowCase &windowCase = Windows[window];
+    QMdiArea *area = frame->findChild<QMdiArea *>();
+    QVERIFY(area);
+
+    TextWalk walk;
+    QSet<QWidget *> before;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        before.insert(w);
+    QList<QPointer<QWidget>> walked;
+    int windowsRead = 0;
+    auto readNewWindows = [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (before.contains(w) || !w->isVisible() || qobject_cast<QMenu *>(w) || walked.contains(w))
+                continue;
+            walked << w;
+            ++windowsRead;
+            walk.window(w, QString::fromUtf8(windowCase.name) + u':' + w->objectName());
+        }
+    };
+    // A modal dialog is read while it is up, then closed, which ends the opener's wait.
+    QTimer modal;
+    modal.setInterval(10);
+    connect(&modal, &QTimer::timeout, this, [&] {
+        const int had = walked.size();
+        readNewWindows();
+        for (qsizetype i = had; i < walked.size(); ++i)
+            if (auto *d = qobject_cast<QDialog *>(walked[i].data()); d && d->isModal())
+                d->reject();
+    });
+    modal.start();
+    const qsizetype messagesBefore = env->messages->shown.size();
+    const QList<QMdiSubWindow *> childrenBefore = area->subWindowList();
+
+    QWidget *opened = windowCase.open(frame.get());
+    modal.stop();
+    if (opened) {
+        if (opened != frame.get())
+            opened->show();
+        QCoreApplication::processEvents();
+        walk.window(opened, QString::fromUtf8(windowCase.name));
+        ++windowsRead;
+    }
+    for (QMdiSubWindow *sub : area->subWindowList()) {
+        if (childrenBefore.contains(sub) || !sub->widget())
+            continue;
+        walk.window(sub->widget(), QString::fromUtf8(windowCase.name) + u':' + sub->widget()->objectName());
+        ++windowsRead;
+    }
+    readNewWindows();
+    for (qsizetype i = messagesBefore; i < env->messages->shown.size(); ++i)
+        walk.texts.append({QStringLiteral("message shown"), env->messages->shown[i].first});
+
+    // Tidy up before judging, so that one failure leaves nothing open for the next row.
+    for (const QPointer<QWidget> &w : std::as_const(walked))
+        if (w)
+            w->deleteLater();
+    if (opened && opened != frame.get())
+        delete opened;
+    for (QMdiSubWindow *sub : area->subWindowList())
+        if (!childrenBefore.contains(sub))
+            delete sub;
+    flushDeletes();
+
+    QVERIFY2(windowsRead > 0, "the window did not open");
+    QVERIFY2(!walk.texts.isEmpty(), "no text was found in the window");
+    const QStringList wrong = offences(walk.texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+// One row per language.
+void languageRows()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("CHS") << 0;
+    QTest::newRow("CHT") << 1;
+}
+
+void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage_data()
+{
+    languageRows();
+}
+
+// Messages are shown by code paths a walk through the windows does not take: every entry of the
+// message table, and every text of the grid pieces, is held to the rule as it stands.
+void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage()
+{
+    QFETCH(int, language);
+    switchTo(language);
+    QList<FoundText> texts;
+    // The first line of a backup's information block is a marker that restore compares, the
+    // same in both languages; it is never shown as a text of the interface.
+    for (const MessageEntry &entry : messageTable())
+        if (qstrcmp(entry.name, "AppTitleName") != 0 && qstrcmp(entry.name, "SCnBakFileInfo1") != 0)
+            texts.append({QString::fromLatin1(entry.name), *entry.value});
+    for (int id = 0; id <= int(GridText::BooleanFalse); ++id)
+        texts.append({QStringLiteral("grid text %1").arg(id), gridText(GridText(id))});
+    const QStringList wrong = offences(texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+void TestLanguageCoverage::manualSpeaksItsLanguage_data()
+{
+    languageRows();
+}
+
+// The user manual of each language, as the help menu opens it, line by line.
+void TestLanguageCoverage::manualSpeaksItsLanguage()
+{
+    QFETCH(int, language);
+    switchTo(language);
+    QFile file(folder->file(HelpFileName(language)));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QString text = QTextDocumentFragment::fromHtml(QString::fromUtf8(file.readAll())).toPlainText();
+    QList<FoundText> lines;
+    for (QString line : text.split(u'\n')) {
+        for (const char16_t *name : LanguageNames)
+            line.remove(QString::fromUtf16(name));
+        if (!line.trimmed().isEmpty())
+            lines.append({HelpFileName(language), line});
+    }
+    QVERIFY(lines.size() > 20);
+    const QStringList wrong = offences(lines);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+QTEST_MAIN(TestLanguageCoverage)
+#include "tst_languagecoverage.moc"
