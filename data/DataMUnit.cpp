@@ -152,9 +152,7 @@ TDataM::StartResult TDataM::DataModuleCreate()
     try {
         connectAndUpgrade(step);
     } catch (const DbError &e) {
-        MsgBox(SCnConnectError + DbError::typeName() + u' ' + e.message() + QStringLiteral("\r\n") + step
-                   + QStringLiteral("\r\n") + AppPath,
-               MsgError);
+        MsgBox(connectErrorText(e) + QStringLiteral("\r\n") + step + QStringLiteral("\r\n") + AppPath, MsgError);
         return StartResult::Ended;
     }
 
@@ -162,7 +160,7 @@ TDataM::StartResult TDataM::DataModuleCreate()
     try {
         fillGlobalLists();
     } catch (const DbError &e) {
-        MsgBox(SCnConnectError + DbError::typeName() + u' ' + e.message(), MsgError);
+        MsgBox(connectErrorText(e), MsgError);
         return StartResult::Ended;
     }
     DXYuan = IniReadBool(SetIniFile(), AppSection, QStringLiteral("DXYuan"), false);
@@ -230,6 +228,11 @@ void TDataM::connectAndUpgrade(QString &step)
         refreshBuiltInChequeTemplate();
     }
     step = QStringLiteral("连接并更新成功");
+}
+
+QString TDataM::connectErrorText(const DbError &error)
+{
+    return SCnConnectError + DbError::typeName() + u' ' + error.message();
 }
 
 bool TDataM::FieldExists(DbConnection &connection, const QString &table, const QString &field)
