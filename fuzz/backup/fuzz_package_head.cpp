@@ -1,23 +1,29 @@
 // Fuzzes the backup package's head as the open dialog's preview and the restore read it: the
 // volume header (the first 136 bytes of a volume file) and the package head (signature, Info
 // length, Info lines), from any bytes in a file. Whatever the bytes, reading ends without a
-// crash; a volume header that was read writes and reads back the same.
+// crash; a volume header that was read writes and reads back the same, as far as the writer
+// can hold its name.
 #include "admin/ADOBackUP.h"
+#include "libs/archive/CodePage.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-void check(bool condition)
+// A broken promise: say which, then crash so that libFuzzer keeps the input.
+void check(bool condition, int line = __builtin_LINE())
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
         std::abort();
+    }
 }
 
 QTemporaryDir *folder = nullptr;
@@ -45,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(VolumeHeader::fromBytes(header.toBytes(), again));
         check(std::memcmp(&again.time, &header.time, sizeof header.time) == 0);
         check(again.count == header.count && again.number == header.number && again.size == header.size);
-        check(again.packageName == header.packageName);
+        // The writer keeps names of at most 60 bytes (in the code page the header is written in).
+        ArchiveCodePage codePage;
+        if (codePage.encode(header.packageName).size() <= 60)
+            check(again.packageName == header.packageName);
     }
 
     const QString file = folder->filePath(QStringLiteral("package.dat"));

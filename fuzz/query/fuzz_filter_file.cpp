@@ -12,15 +12,19 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-void check(bool condition)
+// A broken promise: say which, then crash so that libFuzzer keeps the input.
+void check(bool condition, int line = __builtin_LINE())
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
         std::abort();
+    }
 }
 
 struct Setup
@@ -39,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     setup = new Setup;
     const QString file = setup->dir.filePath(QStringLiteral("pj.mdb"));
     if (!QFile::copy(QStringLiteral(TALLYFERN_PROGRAM_DIR "/pj.mdb"), file))
-        std::abort(); // build the databases target first
+        check(false); // build the databases target first
     setup->db.setConnectionString(TDataM::connectionStringFor(file));
     setup->db.open();
     for (const char *table : {"bank_check", "bank_jzd", "bank_hp", "bank_xjck", "EMS_YZGN", "EMS_YZTC", "EMS_SFSY"}) {
@@ -67,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         try {
             back = FilterFile::fromJson(FilterFile::toJson(root, kind), kind);
         } catch (const FilterError &) {
-            std::abort(); // what was read must read again after a save
+            check(false); // what was read must read again after a save
         }
         check(back == root);
         try {
@@ -79,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             setup->db.select(QStringLiteral("select count(*) from ") + kind.table + QStringLiteral(" where ") + c.sql, c.params);
         } catch (const FilterError &) {
             // A tree the reader accepted may still name a value the condition cannot use.
-        } catch (const DbError &) {
-            std::abort(); // the condition made from an accepted file must run
+        } catch (const DbError &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            check(false); // the condition made from an accepted file must run
         }
     }
     return 0;
