@@ -3,6 +3,7 @@
 // length, Info lines), from any bytes in a file. Whatever the bytes, reading ends without a
 // crash; a volume header that was read writes and reads back the same, as far as the writer
 // can hold its name.
+#include "fuzz/FuzzCheck.h"
 #include "admin/ADOBackUP.h"
 #include "libs/archive/CodePage.h"
 
@@ -16,15 +17,6 @@
 #include <cstring>
 
 namespace {
-
-// A broken promise: say which, then crash so that libFuzzer keeps the input.
-void check(bool condition, int line = __builtin_LINE())
-{
-    if (!condition) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
 
 QTemporaryDir *folder = nullptr;
 TADOBackUP *backup = nullptr;

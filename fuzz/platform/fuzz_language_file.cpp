@@ -1,5 +1,6 @@
 // Fuzzes the language file reader (CHS.txt, CHT.txt): any bytes in the file load without a
 // crash or a hang, and look-ups in what was loaded stay safe.
+#include "fuzz/FuzzCheck.h"
 #include "libs/platform/LanguageStore.h"
 
 #include <QCoreApplication>
@@ -11,15 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A broken promise: say which, then crash so that libFuzzer keeps the input.
-void check(bool condition, int line = __builtin_LINE())
-{
-    if (!condition) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
 
 QTemporaryDir *folder = nullptr;
 

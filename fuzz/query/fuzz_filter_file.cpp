@@ -2,6 +2,7 @@
 // bytes, reading ends with a tree or a FilterError that says why; a tree that was read writes
 // and reads back the same, and becomes an SQL condition that the database runs, every value
 // in it bound.
+#include "fuzz/FuzzCheck.h"
 #include "bills/query/FilterFile.h"
 #include "data/DataMUnit.h"
 #include "libs/dataset/DbConnection.h"
@@ -17,15 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A broken promise: say which, then crash so that libFuzzer keeps the input.
-void check(bool condition, int line = __builtin_LINE())
-{
-    if (!condition) {
-        std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-        std::abort();
-    }
-}
 
 struct Setup
 {
