@@ -1,4 +1,6 @@
 #include "app/Application.h"
+#include "app/LoginUnit.h"
+#include "data/DataMUnit.h"
 #include "data/MsgBox.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DbError.h"
@@ -10,4 +12,20 @@ bool TallyApplication::notify(QObject *receiver, QEvent *event)
     bool handled = false;
     runUserAction([&] { handled = QApplication::notify(receiver, event); });
     return handled;
+}
+
+std::optional<int> startUp(TDataM &dataModule)
+{
+    DataM = &dataModule;
+    switch (dataModule.DataModuleCreate()) {
+    case TDataM::StartResult::Ready:
+        break;
+    case TDataM::StartResult::UpdatePending:
+        return 0;
+    case TDataM::StartResult::Ended:
+        return 1;
+    }
+    if (ShowLogin())
+        return std::nullopt;
+    return LoginResult == 3 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "data/Settings.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DataSetModel.h"
+#include "libs/dataset/DbError.h"
 #include "libs/platform/IniFile.h"
 
 #include <QGridLayout>
@@ -23,15 +24,22 @@ int LoginResult = -1;
 bool ShowLogin()
 {
     LoginResult = -1;
-    bool ok = false;
-    runUserAction([&] {
+    try {
         if (!DataM->CompanyTable->isActive())
             DataM->CompanyTable->open();
-        if (DataM->CompanyTable->isEmpty()) {
-            // Nobody could log in: say so instead of waiting for a password that cannot work.
-            MsgBox(SCnLoginNoCompany, MsgError);
-            return;
-        }
+    } catch (const DbError &e) {
+        MsgBox(TDataM::connectErrorText(e), MsgError);
+        LoginResult = 3;
+        return false;
+    }
+    if (DataM->CompanyTable->isEmpty()) {
+        // Nobody could log in: say so instead of waiting for a password that cannot work.
+        MsgBox(SCnLoginNoCompany, MsgError);
+        LoginResult = 3;
+        return false;
+    }
+    bool ok = false;
+    runUserAction([&] {
         Tlogin_frm dialog;
         if (LoginResult == 3)
             return; // the dialog could not even be prepared
@@ -113,14 +121,16 @@ Tlogin_frm::Tlogin_frm(QWidget *parent) : QDialog(parent)
     connectAction(BTOk, &QPushButton::clicked, this, [this] { BTOkClick(); });
     connectAction(BTCanel, &QPushButton::clicked, this, [this] { BTCanelClick(); });
 
-    // FormCreate: the users table and the remembered user name.
-    const bool prepared = runUserAction([this] {
+    // FormCreate: the users table and the remembered user name. A users table that cannot be
+    // opened ends the program with the one start-up failure message, the error in it.
+    try {
         if (!DataM->UserTable->isActive())
             DataM->UserTable->open();
-        UserNameEdit->setText(IniReadString(SetIniFile(), AppSection, QStringLiteral("Username"), QString()));
-    });
-    if (!prepared)
-        endProgram(SCnConnectError);
+    } catch (const DbError &e) {
+        endProgram(TDataM::connectErrorText(e));
+        return;
+    }
+    UserNameEdit->setText(IniReadString(SetIniFile(), AppSection, QStringLiteral("Username"), QString()));
 }
 
 void Tlogin_frm::showEvent(QShowEvent *event)

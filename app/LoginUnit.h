@@ -8,7 +8,9 @@ class QPushButton;
 class QTableView;
 class DataSetModel;
 
-// -1 while the dialog runs, 1 logged in, 2 cancelled, 3 ended after too many failed tries.
+// -1 while the dialog runs, 1 logged in, 2 cancelled, 3 ended: too many failed tries, or the
+// log-in could not start (no company, a table that cannot be opened); the program then exits
+// with a failure status.
 extern int LoginResult;
 
 // Runs the log-in; true when a user is logged in and the log-in globals are filled.

@@ -1,7 +1,6 @@
 // Program entry: the data module, the log-in, then the main window and the message loop.
 #include "app/Application.h"
 #include "app/BillClasses.h"
-#include "app/LoginUnit.h"
 #include "app/MainUnit.h"
 #include "data/DataMUnit.h"
 #include "data/InterfaceLanguage.h"
@@ -15,13 +14,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(AppTitleName);
 
     TDataM dataModule;
-    DataM = &dataModule;
-    const TDataM::StartResult started = dataModule.DataModuleCreate();
-    if (started != TDataM::StartResult::Ready)
-        return started == TDataM::StartResult::UpdatePending ? 0 : 1;
-
-    if (!ShowLogin())
-        return 0;
+    if (const std::optional<int> status = startUp(dataModule))
+        return *status;
 
     RegisterBillClasses();
     int result = 0;

@@ -164,9 +164,7 @@ TDataM::StartResult TDataM::DataModuleCreate()
     try {
         connectAndUpgrade(step);
     } catch (const DbError &e) {
-        MsgBox(SCnConnectError + QStringLiteral("\r\n") + DbErrorText(e) + QStringLiteral("\r\n") + step
-                   + QStringLiteral("\r\n") + AppPath,
-               MsgError);
+        MsgBox(connectErrorText(e) + QStringLiteral("\r\n") + step + QStringLiteral("\r\n") + AppPath, MsgError);
         return StartResult::Ended;
     }
 
@@ -174,7 +172,7 @@ TDataM::StartResult TDataM::DataModuleCreate()
     try {
         fillGlobalLists();
     } catch (const DbError &e) {
-        MsgBox(SCnConnectError + QStringLiteral("\r\n") + DbErrorText(e), MsgError);
+        MsgBox(connectErrorText(e), MsgError);
         return StartResult::Ended;
     }
     DXYuan = IniReadBool(SetIniFile(), AppSection, QStringLiteral("DXYuan"), false);
@@ -242,6 +240,11 @@ void TDataM::connectAndUpgrade(QString &step)
         refreshBuiltInChequeTemplate();
     }
     step = QStringLiteral("连接并更新成功");
+}
+
+QString TDataM::connectErrorText(const DbError &error)
+{
+    return SCnConnectError + QStringLiteral("\r\n") + DbErrorText(error);
 }
 
 bool TDataM::FieldExists(DbConnection &connection, const QString &table, const QString &field)

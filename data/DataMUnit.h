@@ -11,6 +11,7 @@
 #include <QObject>
 #include <memory>
 
+class DbError;
 class ReportEngine;
 
 class TDataM : public QObject
@@ -32,6 +33,8 @@ public:
     QString translate(const QString &section, const QString &name) const { return m_language.text(section, name); }
 
     static bool FieldExists(DbConnection &connection, const QString &table, const QString &field);
+    // The start-up failure message: "连接数据库发生错误！" with the error's type and text.
+    static QString connectErrorText(const DbError &error);
 
     // Record rules: an empty required field cancels the edit and ends the action silently.
     void BankBeforePost(DataSet &ds);

@@ -19,16 +19,25 @@ struct SilentAbort
 // Runs one user action; returns false when it was aborted or failed.
 bool runUserAction(const std::function<void()> &action);
 
+namespace UserActionDetail {
+// Calls the slot with the signal's arguments, or with none when it takes none. A function
+// template of its own: clang does not discard the other branch of an "if constexpr" that sits
+// in a lambda nested in a generic lambda.
+template <typename Fn, typename... Args>
+void invoke(const Fn &fn, Args &&...args)
+{
+    if constexpr (std::is_invocable_v<const Fn &, Args...>)
+        runUserAction([&] { fn(std::forward<Args>(args)...); });
+    else
+        runUserAction([&] { fn(); }); // the slot does not want the signal's arguments
+}
+} // namespace UserActionDetail
+
 // connect() for user actions: the slot runs inside runUserAction.
 template <typename Sender, typename Signal, typename Fn>
 QMetaObject::Connection connectAction(const Sender *sender, Signal signal, const QObject *context, Fn fn)
 {
-    return QObject::connect(sender, signal, context, [fn = std::move(fn)](auto &&...args) {
-        runUserAction([&] {
-            if constexpr (std::is_invocable_v<const Fn &, decltype(args)...>)
-                fn(std::forward<decltype(args)>(args)...);
-            else
-                fn(); // the slot does not want the signal's arguments
-        });
+    return QObject::connect(sender, signal, context, [fn = std::move(fn)](auto &&...args) -> void {
+        UserActionDetail::invoke(fn, std::forward<decltype(args)>(args)...);
     });
 }

@@ -3,48 +3,106 @@
 # cups-pdf queue that writes every job as a PDF file, and kept job files so that a test can read
 # what the program handed to the spooler. Installs nothing (scripts/setup.sh does), may run again.
 # Prints the queue name on its last line; scripts/test.sh exports it as TALLYFERN_TEST_PRINTER.
+#
+# Every run brings the print service to the same state, whatever an earlier run or another
+# program left (no queue, a queue with another device or driver, a stale cups-pdf configuration,
+# a stopped or rejecting queue, cupsd running or not). Only what differs is changed, so a run
+# beside print jobs of other users interrupts nothing that is already right.
 set -euo pipefail
 
 queue=TallyfernPDF
+# The device names the queue, so that cups-pdf reads the queue's own configuration file
+# /etc/cups/cups-pdf-$queue.conf and not the shared cups-pdf.conf.
+device="cups-pdf:/$queue"
+conf="/etc/cups/cups-pdf-$queue.conf"
+out="/var/spool/cups-pdf/$queue"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "start-cups.sh: needs root to start cupsd; the print tests will skip" >&2
   exit 0
 fi
-for tool in cupsd lpadmin lpstat cupsctl; do
-  if ! command -v "$tool" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$tool" ]; then
+export PATH="$PATH:/usr/sbin"
+for tool in cupsd lpadmin lpstat lpinfo cupsctl cupsenable cupsaccept; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
     echo "start-cups.sh: $tool is missing; the print tests will skip" >&2
     exit 0
   fi
 done
-export PATH="$PATH:/usr/sbin"
+if [ ! -x /usr/lib/cups/backend/cups-pdf ]; then
+  echo "start-cups.sh: the cups-pdf backend is missing; the print tests will skip" >&2
+  exit 0
+fi
 
-if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
-  cupsd
-  for _ in $(seq 1 50); do
-    lpstat -r 2>/dev/null | grep -q 'is running' && break
+fail() { echo "start-cups.sh: $*" >&2; exit 1; }
+
+running() { lpstat -r 2>/dev/null | grep -q 'is running'; }
+wait_running() {
+  for _ in $(seq 1 100); do
+    running && return 0
     sleep 0.1
   done
-fi
-lpstat -r | grep -q 'is running' || { echo "start-cups.sh: cupsd did not start" >&2; exit 1; }
+  return 1
+}
 
-# Keep the spooled documents after the jobs finish (the tests read them).
-cupsctl PreserveJobFiles=Yes
+# cups-pdf settings of this queue: one folder for its files, each named with its job number
+# ("...-job_N.pdf"). Written first, so that the queue never runs with a stale file; replaced in
+# one step, so that a job starting meanwhile reads the old file or the new one, never half.
+want=$(printf 'Out %s\nLabel 2\n' "$out")
+if [ "$(cat "$conf" 2>/dev/null)" != "$want" ]; then
+  printf '%s\n' "$want" > "$conf.new"
+  chmod 644 "$conf.new"
+  mv -f "$conf.new" "$conf"
+fi
+mkdir -p "$out"
 
-if ! lpstat -p "$queue" >/dev/null 2>&1; then
-  ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF_noopt.ppd/ {print $1; exit}')
-  [ -n "$ppd" ] || ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ {print $1; exit}')
-  lpadmin -p "$queue" -E -v cups-pdf:/ ${ppd:+-m "$ppd"}
+if ! running; then
+  cupsd
+  wait_running || fail "cupsd did not start"
 fi
-# cups-pdf settings of this queue: one folder for its files, each named with its job number.
-conf="/etc/cups/cups-pdf-$queue.conf"
-if [ ! -f "$conf" ]; then
-  printf 'Out /var/spool/cups-pdf/%s\nLabel 2\n' "$queue" > "$conf"
+
+# Keep the spooled documents after the jobs finish (the tests read them). Setting it restarts
+# cupsd, so only when it is not set yet.
+if ! cupsctl 2>/dev/null | grep -qx 'PreserveJobFiles=Yes'; then
+  cupsctl PreserveJobFiles=Yes || fail "cupsctl PreserveJobFiles=Yes failed"
+  sleep 1
+  wait_running || fail "cupsd did not come back after cupsctl"
 fi
-mkdir -p "/var/spool/cups-pdf/$queue"
-cupsenable "$queue" 2>/dev/null || /usr/sbin/cupsenable "$queue"
-cupsaccept "$queue" 2>/dev/null || /usr/sbin/cupsaccept "$queue"
+
+# The queue: its device and cups-pdf's own driver (no options, so that nothing in a job's
+# options overrides the configuration file).
+device_of() { lpstat -v "$queue" 2>/dev/null | sed -n "s/^device for $queue: //p" || true; }
+current_device=$(device_of)
+ppd_file="/etc/cups/ppd/$queue.ppd"
+args=()
+[ "$current_device" = "$device" ] || args+=(-v "$device")
+if ! grep -q '^\*NickName:.*CUPS-PDF.*(no options)' "$ppd_file" 2>/dev/null; then
+  model=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF_noopt.ppd/ {print $1; exit}')
+  [ -n "$model" ] || fail "lpinfo lists no CUPS-PDF driver"
+  args+=(-m "$model")
+fi
+if [ ${#args[@]} -gt 0 ]; then
+  lpadmin -p "$queue" "${args[@]}" || fail "lpadmin could not set up $queue"
+fi
+# A failed job is dropped instead of stopping the queue for every later job; the queue is
+# not shared on the network. Cheap and harmless to set on each run.
+lpadmin -p "$queue" -o printer-error-policy=abort-job -o printer-is-shared=false \
+  || fail "lpadmin could not set the options of $queue"
+# Job options kept on the queue by another program would override the configuration file.
+for option in Label Out TitlePref Truncate; do
+  if lpoptions -p "$queue" 2>/dev/null | tr ' ' '\n' | grep -q "^$option="; then
+    lpadmin -p "$queue" -R "$option-default" || true
+  fi
+done
+cupsenable "$queue" || fail "cupsenable $queue failed"
+cupsaccept "$queue" || fail "cupsaccept $queue failed"
+
 # A default printer, so that "Default Printer" has somewhere to go.
 lpstat -d 2>/dev/null | grep -q 'system default destination:' || lpadmin -d "$queue"
+
+# Check what the tests rely on.
+[ "$(device_of)" = "$device" ] \
+  || fail "$queue does not have the device $device"
+lpstat -p "$queue" 2>/dev/null | grep -q 'enabled' || fail "$queue is not enabled"
+lpstat -a "$queue" 2>/dev/null | grep -q 'accepting requests' || fail "$queue does not accept jobs"
 
 echo "$queue"

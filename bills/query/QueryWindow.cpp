@@ -470,8 +470,8 @@ void QueryWindow::headerMenu(const QPoint &pos)
         const std::pair<Qt::Alignment, GridText> choices[] = {
             {Qt::AlignLeft, GridText::AlignLeft}, {Qt::AlignRight, GridText::AlignRight}, {Qt::AlignHCenter, GridText::AlignCenter}};
         for (const auto &[horizontal, text] : choices) {
-            QAction *a = align->addAction(gridText(text), this, [this, column, horizontal] {
-                m_model->setColumnAlignment(column, horizontal);
+            QAction *a = align->addAction(gridText(text), this, [this, column, h = horizontal] {
+                m_model->setColumnAlignment(column, h);
             });
             a->setCheckable(true);
             a->setChecked(m_model->columnAlignment(column) == horizontal);
@@ -507,7 +507,7 @@ void QueryWindow::footerMenu(const QPoint &pos)
         {QueryModel::Summary::Max, GridText::Max},         {QueryModel::Summary::Count, GridText::Count},
         {QueryModel::Summary::Average, GridText::Average}, {QueryModel::Summary::None, GridText::SummaryNone}};
     for (const auto &[kind, text] : choices) {
-        QAction *a = menu.addAction(gridText(text), this, [this, kind] { m_model->setSummary(kind); });
+        QAction *a = menu.addAction(gridText(text), this, [this, k = kind] { m_model->setSummary(k); });
         a->setCheckable(true);
         a->setChecked(m_model->summary() == kind);
         kinds->addAction(a);

@@ -1,10 +1,11 @@
 // The data module's record rules and the data-set layer's guarantees: widths, exact money,
-// master/detail and all-or-nothing transactions.
+// master/detail, all-or-nothing transactions and slots run as user actions.
 #include "data/DataMUnit.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DbError.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 class TestRecords : public QObject
@@ -21,6 +22,7 @@ private slots:
     void moneyIsExact();
     void bankFollowsTheCompany();
     void transactionIsAllOrNothing();
+    void slotsRunAsUserActions();
 
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -187,6 +189,31 @@ void TestRecords::transactionIsAllOrNothing()
     }
     QCOMPARE(count(), 0);
     QVERIFY(!dm->ConnData->inTransaction());
+}
+
+// connectAction hands a slot the signal's arguments when it takes them and none when it does
+// not, and each signal is an action of its own: an error is shown once, Abort() is silent.
+void TestRecords::slotsRunAsUserActions()
+{
+    QLineEdit edit;
+    QStringList texts;
+    int bare = 0, after = 0;
+    connectAction(&edit, &QLineEdit::textChanged, &edit, [&](const QString &text) { texts << text; });
+    connectAction(&edit, &QLineEdit::textChanged, &edit, [&] { ++bare; });
+    connectAction(&edit, &QLineEdit::textChanged, &edit, [&](const QString &text) {
+        if (text == u"a")
+            throw DbError(QStringLiteral("refused"));
+        Abort();
+        ++after;
+    });
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QTest::keyClicks(&edit, QStringLiteral("ab"));
+    QCOMPARE(texts, (QStringList{QStringLiteral("a"), QStringLiteral("ab")}));
+    QCOMPARE(bare, 2);
+    QCOMPARE(after, 0);
+    QCOMPARE(env->messages->shown.size(), 1);
+    QCOMPARE(env->messages->shown.first().first, QStringLiteral("refused"));
 }
 
 QTEST_MAIN(TestRecords)

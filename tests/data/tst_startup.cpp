@@ -1,4 +1,6 @@
-// Start-up of the data module against copies of the shipped databases.
+// Start-up of the data module against copies of the shipped databases, and how the program
+// ends when start-up fails.
+#include "app/Application.h"
 #include "data/DataMUnit.h"
 #include "data/MessageTable.h"
 #include "data/Settings.h"
@@ -66,6 +68,8 @@ private slots:
     void oldFileGetsBankNumOnce();
     void templateRefresh_data();
     void templateRefresh();
+    void failedStartEndsWithStatus_data();
+    void failedStartEndsWithStatus();
 
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -268,6 +272,43 @@ void TestStartup::templateRefresh()
         QCOMPARE(rep.value(0) == bak.value(0), reportRefreshed); // the same new build time
         QCOMPARE(rep.value(3).toString(), QStringLiteral("someone"));
     }
+}
+
+void TestStartup::failedStartEndsWithStatus_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("removeDatabase");
+    QTest::addColumn<QString>("message"); // the start of the one message shown
+    QTest::addColumn<QString>("mentions");
+    const QString connectError = QStringLiteral("连接数据库发生错误！EDatabaseError ");
+    QTest::newRow("users table missing") << QStringList{QStringLiteral("drop table users")} << false << connectError
+                                         << QStringLiteral("users");
+    QTest::newRow("database missing") << QStringList() << true << connectError << QStringLiteral("pj.mdb");
+    QTest::newRow("no company") << QStringList{QStringLiteral("delete from Company")} << false
+                                << QStringLiteral("数据库中没有企业，无法登录！系统将退出！") << QString();
+}
+
+// Every start-up that cannot reach the log-in shows one message, in Chinese with the error,
+// and ends the program with a failure status.
+void TestStartup::failedStartEndsWithStatus()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, removeDatabase);
+    QFETCH(QString, message);
+    QFETCH(QString, mentions);
+    ProgramFolder folder;
+    const QString db = folder.file(QStringLiteral("pj.mdb"));
+    if (!statements.isEmpty())
+        sql(db, statements);
+    if (removeDatabase)
+        QVERIFY(QFile::remove(db));
+    TDataM dm(folder.path());
+    QCOMPARE(startUp(dm), std::optional<int>(1));
+    QCOMPARE(env->messages->shown.size(), 1);
+    const auto [text, kind] = env->messages->shown.first();
+    QVERIFY2(text.startsWith(message), qPrintable(text));
+    QVERIFY2(text.contains(mentions), qPrintable(text));
+    QCOMPARE(kind, int(MsgError));
 }
 
 QTEST_MAIN(TestStartup)
