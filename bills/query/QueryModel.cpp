@@ -4,6 +4,7 @@
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
 #include "libs/platform/DateFormats.h"
+#include "ui/GridTexts.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,6 +96,94 @@ void QueryModel::setFilter(const FilterNode &filter, const QDate &today)
     m_today = today;
 }
 
+void QueryModel::setColumnFilter(int column, const FilterNode &filter)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    if (filter.isEmpty())
+        m_columnFilters.remove(column);
+    else
+        m_columnFilters.insert(column, filter);
+}
+
+FilterNode QueryModel::effectiveFilter(int exceptColumn) const
+{
+    bool any = false;
+    for (auto it = m_columnFilters.begin(); it != m_columnFilters.end(); ++it)
+        any = any || it.key() != exceptColumn;
+    if (!any)
+        return m_filter;
+    std::vector<FilterNode> parts{m_filter};
+    for (auto it = m_columnFilters.begin(); it != m_columnFilters.end(); ++it)
+        if (it.key() != exceptColumn)
+            parts.push_back(it.value());
+    return FilterNode::group(FilterGroupOp::And, std::move(parts));
+}
+
+QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &after, int limit) const
+{
+    QList<ColumnFilterValue> result;
+    if (column < 0 || column >= columnCount() || limit <= 0)
+        return result;
+    if (!m_db || !m_db->isConnected())
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    const FieldType type = m_types[column];
+    const QString col = quoteName(m_kind.columns[column]);
+    // Dates by the day, as the grid shows a date and as a condition on a date compares.
+    const QString value = type == FieldType::DateTime ? QStringLiteral("substr(%1, 1, 10)").arg(col) : col;
+    SqlCondition where = scopedCondition(m_kind, m_taxNo, m_templateCode, effectiveFilter(column),
+                                         m_today.isValid() ? m_today : QDate::currentDate());
+    QString sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 AND %4 IS NOT NULL AND %4 <> ''")
+                      .arg(value, quoteName(m_kind.table), where.sql, col);
+    if (after.isValid()) {
+        QVariant stored = after;
+        if (after.metaType() == QMetaType::fromType<Money>())
+            stored = after.value<Money>().units();
+        else if (after.metaType() == QMetaType::fromType<QDate>())
+            stored = after.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (after.metaType() == QMetaType::fromType<bool>())
+            stored = after.toBool() ? 1 : 0;
+        sql += QStringLiteral(" AND %1 > :after").arg(value);
+        where.params.insert(QStringLiteral(":after"), stored);
+    }
+    sql += QStringLiteral(" ORDER BY 1 LIMIT :limit");
+    where.params.insert(QStringLiteral(":limit"), limit);
+    QSqlQuery q(m_db->database());
+    prepare(q, sql);
+    bindAll(q, where.params);
+    if (!q.exec())
+        fail(q);
+    while (q.next()) {
+        const QVariant v = q.value(0);
+        switch (type) {
+        case FieldType::Currency: {
+            const Money m = Money::fromUnits(v.toLongLong());
+            result.push_back({m.toString(2), QVariant::fromValue(m)});
+            break;
+        }
+        case FieldType::DateTime: {
+            const QDate d = QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
+            if (d.isValid())
+                result.push_back({DateFormats::formatDate(d), d});
+            break;
+        }
+        case FieldType::Boolean:
+            result.push_back({gridText(v.toLongLong() != 0 ? GridText::BooleanTrue : GridText::BooleanFalse),
+                              v.toLongLong() != 0});
+            break;
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+            result.push_back({QString::number(v.toLongLong()), v.toLongLong()});
+            break;
+        default:
+            result.push_back({v.toString(), v.toString()});
+            break;
+        }
+    }
+    return result;
+}
+
 QString QueryModel::orderClause() const
 {
     // "+key": ordering by the key as an expression makes SQLite find the company's rows by the
@@ -136,7 +225,7 @@ void QueryModel::runQuery()
 {
     if (!m_db || !m_db->isConnected())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
-    m_condition = scopedCondition(m_kind, m_taxNo, m_templateCode, m_filter,
+    m_condition = scopedCondition(m_kind, m_taxNo, m_templateCode, effectiveFilter(),
                                   m_today.isValid() ? m_today : QDate::currentDate());
     const QString from = QStringLiteral(" FROM ") + quoteName(m_kind.table) + QStringLiteral(" WHERE ") + m_condition.sql;
 
