@@ -32,6 +32,9 @@ public:
     QString translate(const QString &section, const QString &name) const { return m_language.text(section, name); }
 
     static bool FieldExists(DbConnection &connection, const QString &table, const QString &field);
+    static bool IndexExists(DbConnection &connection, const QString &index);
+    // Creates the query windows' indexes that the database lacks (start-up upgrade).
+    static void EnsureQueryIndexes(DbConnection &connection);
 
     // Record rules: an empty required field cancels the edit and ends the action silently.
     void BankBeforePost(DataSet &ds);

@@ -195,10 +195,19 @@ WindowRun windowOnce(DbConnection &db, const QString &company)
 // The largest company through the query window: each step as the user sees it, painted.
 struct BigRun
 {
-    double first = 0, sorted = 0, filtered = 0, values = 0;
+    double first = 0, sorted = 0, sortedByText = 0, filtered = 0, values = 0;
     int rows = 0, filteredRows = 0, valueCount = 0;
     QString sum, filteredSum;
+    QList<QStringList> pages; // the keys of the first page after each step, for the shell
 };
+
+QStringList firstPage(const QueryModel &model)
+{
+    QStringList ids;
+    for (int row = 0; row < QueryModel::PageRows && row < model.rowCount(); ++row)
+        ids << QString::number(model.rowId(row));
+    return ids;
+}
 
 BigRun bigOnce(DbConnection &db)
 {
@@ -218,10 +227,19 @@ BigRun bigOnce(DbConnection &db)
     r.first = ms(t);
     r.rows = w.model()->rowCount();
     r.sum = w.model()->sum().toString(2);
+    r.pages << firstPage(*w.model());
     t.restart();
     w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
     (void)w.grab();
     r.sorted = ms(t);
+    r.pages << firstPage(*w.model());
+    // A text column without an index of its own.
+    t.restart();
+    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("Payee")), Qt::AscendingOrder);
+    (void)w.grab();
+    r.sortedByText = ms(t);
+    r.pages << firstPage(*w.model());
+    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
     t.restart();
     w.setColumnFilter(w.model()->columnOf(QStringLiteral("Use")),
                       FilterNode::when(QStringLiteral("Use"), FilterOp::Equal, {QStringLiteral("货款")}));
@@ -229,6 +247,7 @@ BigRun bigOnce(DbConnection &db)
     r.filtered = ms(t);
     r.filteredRows = w.model()->rowCount();
     r.filteredSum = w.model()->sum().toString(2);
+    r.pages << firstPage(*w.model());
     t.restart();
     const QList<ColumnFilterValue> values = w.model()->columnValues(w.model()->columnOf(QStringLiteral("Notes")), QVariant(), 1001);
     r.values = ms(t);
@@ -236,23 +255,25 @@ BigRun bigOnce(DbConnection &db)
     return r;
 }
 
-// The statements the window runs for those steps (the page read as the first 128 keys).
-QStringList bigShellScripts(const QString &company)
+// The statements the window runs for those steps: the keys with their amounts in the grid's
+// order, then the first page of rows by their keys.
+QStringList bigShellScripts(const QString &company, const QList<QStringList> &pages)
 {
     const QString scope = QStringLiteral("\"TaxNo\" = '%1' AND \"TemplateCode\" = '%2'").arg(company, Template);
     const QString filtered = scope + QStringLiteral(" AND (\"Use\" IS NOT NULL AND \"Use\" = '货款')");
     const QString cols = QStringLiteral("\"ID\",\"Payee\",\"PayeeShortName\",\"PayerBank\",\"PayerAccount\",\"MoneyT\",\"Use\","
                                         "\"Notes\",\"MakeDate\",\"CurrencyStyle\"");
-    auto step = [&](const QString &where, const QString &order) {
-        return QStringLiteral("SELECT \"ID\" FROM \"bank_check\" WHERE %1 ORDER BY %2;\n"
-                              "SELECT sum(\"MoneyT\"), min(\"MoneyT\"), max(\"MoneyT\"), count(\"MoneyT\"), count(*) FROM \"bank_check\" WHERE %1;\n"
-                              "SELECT %3 FROM \"bank_check\" WHERE \"ID\" IN (SELECT \"ID\" FROM \"bank_check\" WHERE %1 ORDER BY %2 LIMIT 128);\n")
-            .arg(where, order, cols);
+    auto step = [&](const QString &where, const QString &order, const QStringList &page) {
+        return QStringLiteral("SELECT \"ID\",\"MoneyT\" FROM \"bank_check\" WHERE %1 ORDER BY %2;\n"
+                              "SELECT %3 FROM \"bank_check\" WHERE \"ID\" IN (%4);\n")
+            .arg(where, order, cols, page.join(u','));
     };
-    return {step(scope, QStringLiteral("+\"ID\"")), step(scope, QStringLiteral("\"MoneyT\" DESC,\"ID\"")),
-            step(filtered, QStringLiteral("\"MoneyT\" DESC,\"ID\"")),
+    return {step(scope, QStringLiteral("+\"ID\""), pages.value(0)),
+            step(scope, QStringLiteral("\"MoneyT\" DESC,\"ID\""), pages.value(1)),
+            step(filtered, QStringLiteral("\"MoneyT\" DESC,\"ID\""), pages.value(3)),
             QStringLiteral("SELECT DISTINCT \"Notes\" FROM \"bank_check\" WHERE %1 AND \"Notes\" IS NOT NULL AND \"Notes\" <> '' "
-                           "ORDER BY 1 LIMIT 1001;\n").arg(scope)};
+                           "ORDER BY 1 LIMIT 1001;\n").arg(scope),
+            step(scope, QStringLiteral("\"Payee\" ASC,\"ID\""), pages.value(2))};
 }
 
 QString shellScript(const QString &company, int rows)
@@ -284,21 +305,22 @@ double shellOnce(const QString &sqlite3, const QString &db, const QString &scrip
 // The largest company's steps, ours and the shell's.
 void runBig(DbConnection &db, const QString &file, bool withShell)
 {
-    QList<double> firsts, sorts, filters, values;
+    QList<double> firsts, sorts, textSorts, filters, values;
     BigRun last;
     for (int i = 0; i < 5; ++i) {
         last = bigOnce(db);
         firsts << last.first;
         sorts << last.sorted;
+        textSorts << last.sortedByText;
         filters << last.filtered;
         values << last.values;
     }
     say(QStringLiteral("largest company in the query window (%1 rows, sum %2; 用途=货款: %3 rows, sum %4), median of 5: "
                        "first screen %5 ms; header sort by amount %6 ms; column filter choice %7 ms; "
-                       "value list of 附加信息 (%8 of 100000 distinct values) %9 ms")
+                       "value list of 附加信息 (%8 of 100000 distinct values) %9 ms; header sort by payee %10 ms")
             .arg(last.rows).arg(last.sum).arg(last.filteredRows).arg(last.filteredSum)
             .arg(median(firsts), 0, 'f', 1).arg(median(sorts), 0, 'f', 1).arg(median(filters), 0, 'f', 1)
-            .arg(last.valueCount).arg(median(values), 0, 'f', 1));
+            .arg(last.valueCount).arg(median(values), 0, 'f', 1).arg(median(textSorts), 0, 'f', 1));
     const QString sqlite3 = !withShell ? QString() : QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (!sqlite3.isEmpty()) {
         QList<double> empty;
@@ -306,15 +328,15 @@ void runBig(DbConnection &db, const QString &file, bool withShell)
             empty << shellOnce(sqlite3, file, QStringLiteral("select 1;\n"));
         const double start = median(empty);
         QStringList figures;
-        for (const QString &script : bigShellScripts(taxNo(0))) {
+        for (const QString &script : bigShellScripts(taxNo(0), last.pages)) {
             QList<double> runs;
             for (int i = 0; i < 5; ++i)
                 runs << shellOnce(sqlite3, file, script) - start;
             figures << QStringLiteral("%1 ms").arg(median(runs), 0, 'f', 1);
         }
         say(QStringLiteral("sqlite3 shell, the same statements (start of the shell, %1 ms, taken off): first screen %2; "
-                           "header sort %3; column filter choice %4; value list %5")
-                .arg(start, 0, 'f', 1).arg(figures.value(0), figures.value(1), figures.value(2), figures.value(3)));
+                           "header sort %3; column filter choice %4; value list %5; header sort by payee %6")
+                .arg(start, 0, 'f', 1).arg(figures.value(0), figures.value(1), figures.value(2), figures.value(3), figures.value(4)));
     }
 }
 
@@ -349,6 +371,14 @@ int main(int argc, char **argv)
     DbConnection db;
     db.setConnectionString(TDataM::connectionStringFor(file));
     db.open();
+    {
+        // A database generated before the query indexes gets them as the start-up upgrade adds them.
+        QElapsedTimer t;
+        t.start();
+        TDataM::EnsureQueryIndexes(db);
+        if (ms(t) > 50)
+            say(QStringLiteral("query indexes created: %1 ms").arg(ms(t), 0, 'f', 0));
+    }
     QueryKind kind = QueryKind::bankCheck();
     kind.describe(db);
     const QString company = taxNo(7);

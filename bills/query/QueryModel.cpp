@@ -229,33 +229,43 @@ void QueryModel::runQuery()
                                   m_today.isValid() ? m_today : QDate::currentDate());
     const QString from = QStringLiteral(" FROM ") + quoteName(m_kind.table) + QStringLiteral(" WHERE ") + m_condition.sql;
 
+    // One pass: the keys in the grid's order and, beside each, the footer's amount, summed here
+    // in integers. SQLite reads the amount from the same index entry or row as the key, where a
+    // second statement for the sum would walk the rows again.
+    const bool summing = hasSum();
     QSqlQuery keys(m_db->database());
-    prepare(keys, QStringLiteral("SELECT ") + quoteName(m_kind.keyField) + from + orderClause());
+    prepare(keys, QStringLiteral("SELECT ") + quoteName(m_kind.keyField)
+                      + (summing ? u',' + quoteName(m_kind.sumField) : QString()) + from + orderClause());
     bindAll(keys, m_condition.params);
     if (!keys.exec())
         fail(keys);
-    while (keys.next())
+    qint64 total = 0;
+    qint64 counted = 0;
+    qint64 lowest = 0, highest = 0;
+    while (keys.next()) {
         m_ids.push_back(keys.value(0).toLongLong());
+        if (!summing)
+            continue;
+        const QVariant amount = keys.value(1);
+        if (amount.isNull())
+            continue;
+        const qint64 units = amount.toLongLong();
+        if (__builtin_add_overflow(total, units, &total))
+            throw DbError(QStringLiteral("integer overflow")); // as SQLite's sum() reports it
+        lowest = counted == 0 ? units : std::min(lowest, units);
+        highest = counted == 0 ? units : std::max(highest, units);
+        ++counted;
+    }
     keys.finish();
 
     m_rowsCounted = qint64(m_ids.size());
-    if (hasSum() && !m_ids.empty()) {
-        // Every kind of the footer's menu in the one pass over the rows: the aggregates beside
-        // sum() cost next to nothing once SQLite walks the rows.
-        const QString amount = quoteName(m_kind.sumField);
-        QSqlQuery total(m_db->database());
-        prepare(total, QStringLiteral("SELECT sum(%1), min(%1), max(%1), count(%1)").arg(amount) + from);
-        bindAll(total, m_condition.params);
-        if (!total.exec())
-            fail(total);
-        if (total.next()) {
-            m_sum = Money::fromUnits(total.value(0).toLongLong());
-            if (!total.value(1).isNull())
-                m_min = Money::fromUnits(total.value(1).toLongLong());
-            if (!total.value(2).isNull())
-                m_max = Money::fromUnits(total.value(2).toLongLong());
-            m_amountsCounted = total.value(3).toLongLong();
+    if (summing) {
+        m_sum = Money::fromUnits(total);
+        if (counted > 0) {
+            m_min = Money::fromUnits(lowest);
+            m_max = Money::fromUnits(highest);
         }
+        m_amountsCounted = counted;
     }
 }
 
