@@ -109,13 +109,18 @@ void CustomFilterDialog::rebuildValue(int row, const QVariantList &values)
     m_values[row] = new ValueEditor(m_field, FilterOp(data), values, m_valueSlots[row]);
     m_values[row]->setObjectName(QStringLiteral("Value%1").arg(row + 1));
     m_valueSlots[row]->layout()->addWidget(m_values[row]);
+    m_values[row]->show(); // now, not after the event loop: the next key may be Tab into it
     // Tab follows the rows as they read: operator, value, 并且/或者, operator, value.
+    auto editorsOf = [](QWidget *value) {
+        QList<QWidget *> editors;
+        if (value)
+            for (QWidget *w : value->findChildren<QWidget *>())
+                if (w->focusPolicy() & Qt::TabFocus)
+                    editors << w;
+        return editors;
+    };
     QList<QWidget *> chain{m_ops[0]};
-    if (m_values[0])
-        chain << m_values[0];
-    chain << m_and << m_or << m_ops[1];
-    if (m_values[1])
-        chain << m_values[1];
+    chain << editorsOf(m_values[0]) << m_and << m_or << m_ops[1] << editorsOf(m_values[1]);
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }

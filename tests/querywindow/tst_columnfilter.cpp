@@ -86,7 +86,9 @@ void typeValue(CustomFilterDialog *dialog, int row, const QString &text)
 {
     QLineEdit *edit = dialog->valueEditor(row)->findChild<QLineEdit *>();
     QVERIFY(edit);
-    edit->setFocus();
+    // From the operator to its value with Tab, as a clerk goes.
+    QTest::keyClick(dialog->operatorBox(row), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), edit);
     // Latin letters and digits as keys; Chinese as an input method commits it.
     for (QChar c : text) {
         if (c.unicode() < 128) {
