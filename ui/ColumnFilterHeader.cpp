@@ -217,6 +217,17 @@ ColumnFilterPopup *ColumnFilterPopup::active()
     return shownPopup();
 }
 
+void ColumnFilterPopup::removeEntry(Choice choice)
+{
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        if (!item->data(ValueIndexRole).isValid() && item != m_more && Choice(item->data(ChoiceRole).toInt()) == choice) {
+            delete item;
+            return;
+        }
+    }
+}
+
 void ColumnFilterPopup::setCurrent(Choice choice, const QString &valueText)
 {
     m_currentChoice = choice;
@@ -257,9 +268,12 @@ ColumnFilterPopup::Choice ColumnFilterPopup::exec(const QRect &anchor)
     readPage();
     QFont bold = m_list->font();
     bold.setBold(true);
-    for (int i = 0; i < 4; ++i)
-        if (Choice(m_list->item(i)->data(ChoiceRole).toInt()) == m_currentChoice && m_currentChoice != Choice::Value)
-            m_list->item(i)->setFont(bold);
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        if (item->data(ChoiceRole).isValid() && Choice(item->data(ChoiceRole).toInt()) == m_currentChoice
+            && m_currentChoice != Choice::Value)
+            item->setFont(bold);
+    }
     m_list->setCurrentRow(0);
 
     // As wide as the widest entry (within reason), at least as the column; 16 entries high.

@@ -69,6 +69,8 @@ public:
     Choice exec(const QRect &anchor);
     // The value chosen with Choice::Value.
     const ColumnFilterValue &chosen() const { return m_chosen; }
+    // Leaves out a fixed entry that the list's filter cannot hold.
+    void removeEntry(Choice choice);
     // Marks the entry of the current filter: a value's text, or one of the fixed entries.
     void setCurrent(Choice choice, const QString &valueText = QString());
 
