@@ -255,9 +255,17 @@ void TDataM::EnsureQueryIndexes(DbConnection &connection)
         {"bank_hp_amount", "bank_hp (TaxNo, TemplateCode, MoneyT)"},
         {"bank_xjck_amount", "bank_xjck (TaxNo, TemplateCode, MoneyT)"},
     };
-    for (const auto &[name, on] : QueryIndexes)
-        if (!IndexExists(connection, QLatin1String(name)))
-            connection.execute(QStringLiteral("create index %1 on %2").arg(QLatin1String(name), QLatin1String(on)));
+    // A database that keeps the planner's statistics gets them for a new index too: an index
+    // without them beside indexes with them misleads the planner (a date range then walks the
+    // company's rows in amount order instead of reading the days asked for).
+    const bool statistics = !connection.select(QStringLiteral("select 1 from sqlite_master where name = 'sqlite_stat1'")).isEmpty();
+    for (const auto &[name, on] : QueryIndexes) {
+        if (IndexExists(connection, QLatin1String(name)))
+            continue;
+        connection.execute(QStringLiteral("create index %1 on %2").arg(QLatin1String(name), QLatin1String(on)));
+        if (statistics)
+            connection.execute(QStringLiteral("analyze %1").arg(QLatin1String(name)));
+    }
 }
 
 bool TDataM::IndexExists(DbConnection &connection, const QString &index)
