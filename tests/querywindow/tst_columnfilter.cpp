@@ -221,6 +221,11 @@ void TestColumnFilter::choose(const QString &field, const Choice &choice)
             auto *dialog = qobject_cast<CustomFilterDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return false;
+            // Keys go to the active window: wait until the dialog is it.
+            if (!dialog->isActiveWindow()) {
+                dialog->activateWindow();
+                return false;
+            }
             chooseOperator(dialog->operatorBox(0), choice.first.op);
             if (choice.first.op >= 0 && !choice.first.value.isNull())
                 typeValue(dialog, 0, choice.first.value);
@@ -231,6 +236,8 @@ void TestColumnFilter::choose(const QString &field, const Choice &choice)
                     typeValue(dialog, 1, choice.second.value);
             }
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OkButton")), Qt::LeftButton);
+            if (dialog->isVisible()) // refused: the case fails on its rows, not by hanging here
+                dialog->reject();
             return true;
         });
     }
