@@ -1,6 +1,7 @@
 #include "ui/ColumnFilterHeader.h"
 
 #include "data/MessageTable.h"
+#include "data/UserAction.h"
 #include "ui/GridTexts.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -187,11 +187,6 @@ ColumnFilterPopup::ColumnFilterPopup(Fetch fetch, int pageSize, QWidget *parent)
     connect(m_list, &QListWidget::itemEntered, m_list, [this](QListWidgetItem *item) { m_list->setCurrentItem(item); });
     connect(m_list, &QListWidget::itemClicked, this, &ColumnFilterPopup::activate);
     connect(m_list, &QListWidget::itemActivated, this, &ColumnFilterPopup::activate);
-    // Scrolling to the end reads the next page, as choosing the last entry does.
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_more && value == m_list->verticalScrollBar()->maximum())
-            readPage();
-    });
 
     const std::pair<Choice, GridText> fixed[] = {{Choice::All, GridText::FilterAll},
                                                  {Choice::Custom, GridText::FilterCustom},
@@ -310,7 +305,8 @@ void ColumnFilterPopup::activate(QListWidgetItem *item)
         return;
     if (item == m_more) {
         const int row = m_list->row(item);
-        readPage();
+        // Inside the list's own event loop: a database error is shown here, once.
+        runUserAction([this] { readPage(); });
         m_list->setCurrentRow(row);
         return;
     }

@@ -1,7 +1,8 @@
 // The column filter of the list grids: a header whose sections carry a drop-down button (drawn
 // highlighted while the column's filter is on), and the drop-down list that the button opens:
 // "(全部显示)", "(定制过滤...)", "(为空)", "(不为空)" and the column's values, read a page at a
-// time from whoever owns the data, with a last entry that reads the next page.
+// time from whoever owns the data, with a last entry "(更多...)" that reads the next page when
+// chosen.
 #pragma once
 
 #include <QFrame>

@@ -9,6 +9,7 @@
 #include "bills/query/ValueEditor.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/MessageTable.h"
 #include "data/UserAction.h"
 #include "libs/platform/DateFormats.h"
 #include "ui/ColumnFilterHeader.h"
@@ -134,6 +135,7 @@ private slots:
     void newQueryClearsTheColumnFilters();
     void listAndDialogTexts_data();
     void listAndDialogTexts();
+    void longListReadsOnWithMore();
     void footerNeverCutsTheTotal();
 
 private:
@@ -426,6 +428,50 @@ void TestColumnFilter::listAndDialogTexts()
     // The cancelled dialog leaves the rows as they were.
     QCOMPARE(shownIds(), storedIds(QStringLiteral("1 = 1")));
     QVERIFY(!window->Header->isFilterActive(column));
+}
+
+void TestColumnFilter::longListReadsOnWithMore()
+{
+    // 1,202 distinct notes: more than one page of the list.
+    dm->ConnData->beginTransaction();
+    for (int i = 0; i < 1200; ++i)
+        add(TaxNo, QStringLiteral("001"), QStringLiteral("丙"), 10000, QStringLiteral("杂费"),
+            QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("2024-05-01"));
+    dm->ConnData->commit();
+    open();
+    QVERIFY(runUserAction([&] { window->runQuery(FilterNode::group(FilterGroupOp::And)); }));
+    int firstPage = 0, afterMore = 0;
+    bool moreShown = false, moreLeft = true;
+    const QString last = QStringLiteral("N1199");
+    int stage = 0;
+    whenReady([&] {
+        ColumnFilterPopup *popup = ColumnFilterPopup::active();
+        if (!popup || !popup->isVisible())
+            return false;
+        QListWidget *list = popup->list();
+        if (stage++ == 0) {
+            firstPage = popup->valueCount();
+            QListWidgetItem *more = list->item(list->count() - 1);
+            moreShown = more->text() == SCnGridMoreValues;
+            if (!moreShown) {
+                popup->hide();
+                return true;
+            }
+            list->scrollToItem(more);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(more).center());
+            return false; // the list lays its new entries out first
+        }
+        afterMore = popup->valueCount();
+        moreLeft = list->item(list->count() - 1)->text() == SCnGridMoreValues;
+        return clickEntry(last);
+    });
+    const int column = window->model()->columnOf(QStringLiteral("Notes"));
+    QTest::mouseClick(window->Header->viewport(), Qt::LeftButton, {}, window->Header->buttonRect(column).center());
+    QVERIFY(moreShown);
+    QCOMPARE(firstPage, 1000);
+    QCOMPARE(afterMore, 1202); // the 1,200 numbered notes, 备注 and 附言, each once
+    QVERIFY(!moreLeft);
+    QCOMPARE(shownIds(), storedIds(QStringLiteral("Notes = 'N1199'")));
 }
 
 void TestColumnFilter::footerNeverCutsTheTotal()
