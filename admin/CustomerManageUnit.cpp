@@ -9,6 +9,7 @@
 #include "libs/dataset/DataSet.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "ui/ColumnFilterHeader.h"
 #include "ui/GridTexts.h"
 #include "ui/Icons.h"
 #include "ui/RowNumberHeader.h"
@@ -205,6 +206,9 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
     m_proxy = new CustomerFilterProxy(customers, this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortLocaleAware(true);
+    auto *filterHeader = new ColumnFilterHeader(TVCustomer);
+    connect(filterHeader, &ColumnFilterHeader::filterButtonClicked, this,
+            [this](int column) { runUserAction([&] { showFilterDropDown(column); }); });
     new RowNumberHeader(TVCustomer);
     TVCustomer->setModel(m_proxy);
     TVCustomer->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -376,6 +380,55 @@ void TCustomerManageFrm::TVCustomerFocusedItemChanged()
 void TCustomerManageFrm::setColumnFilter(int column, const QString &value)
 {
     m_proxy->setFilter(column, value);
+    if (auto *header = qobject_cast<ColumnFilterHeader *>(TVCustomer->horizontalHeader()))
+        header->setFilterActive(column, !value.isNull());
+}
+
+QStringList TCustomerManageFrm::columnValues(int column) const
+{
+    // The column's values over the whole book, whatever the other filters hide.
+    QStringList values;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        values << m_model->index(row, column).data().toString();
+    values.removeDuplicates();
+    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+    return values;
+}
+
+void TCustomerManageFrm::showFilterDropDown(int column)
+{
+    // The list's filter holds one value per column, an empty one for the blanks.
+    QStringList values = columnValues(column);
+    values.removeAll(QString());
+    ColumnFilterPopup popup(
+        [values](const QVariant &after, int limit) {
+            QList<ColumnFilterValue> page;
+            for (qsizetype i = after.isValid() ? values.indexOf(after.toString()) + 1 : 0; i < values.size() && page.size() < limit; ++i)
+                page.push_back({values[i], values[i]});
+            return page;
+        },
+        1000, this);
+    popup.removeEntry(ColumnFilterPopup::Choice::Custom);
+    popup.removeEntry(ColumnFilterPopup::Choice::NonBlanks);
+    const QString current = m_proxy->filter(column);
+    popup.setCurrent(current.isNull() ? ColumnFilterPopup::Choice::All
+                     : current.isEmpty() ? ColumnFilterPopup::Choice::Blanks : ColumnFilterPopup::Choice::Value, current);
+    QHeaderView *header = TVCustomer->horizontalHeader();
+    const QRect section(header->mapToGlobal(QPoint(header->sectionViewportPosition(column), 0)),
+                        QSize(header->sectionSize(column), header->height()));
+    switch (popup.exec(section)) {
+    case ColumnFilterPopup::Choice::All:
+        setColumnFilter(column, QString());
+        break;
+    case ColumnFilterPopup::Choice::Blanks:
+        setColumnFilter(column, QStringLiteral(""));
+        break;
+    case ColumnFilterPopup::Choice::Value:
+        setColumnFilter(column, popup.chosen().text);
+        break;
+    default:
+        break;
+    }
 }
 
 void TCustomerManageFrm::showFilterMenu(const QPoint &at)
@@ -384,12 +437,7 @@ void TCustomerManageFrm::showFilterMenu(const QPoint &at)
     const int column = header->logicalIndexAt(at);
     if (column < 0)
         return;
-    // The column's values over the whole book, whatever the other filters hide.
-    QStringList values;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        values << m_model->index(row, column).data().toString();
-    values.removeDuplicates();
-    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+    const QStringList values = columnValues(column);
     QMenu menu(this);
     QAction *all = menu.addAction(gridText(GridText::FilterAll));
     all->setCheckable(true);

@@ -67,6 +67,8 @@ private:
     void setBrowsing();
     void closeData();
     void showFilterMenu(const QPoint &at);
+    void showFilterDropDown(int column);
+    QStringList columnValues(int column) const;
 
     RecordEditors *m_editors;
     RecordListModel *m_model;

@@ -539,6 +539,11 @@ QMdiSubWindow *TMainFrm::addChild(QWidget *window)
     // A window that closes itself takes its frame with it.
     connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
     if (maximised) {
+        // Restoring returns to the geometry before maximising: make that a usable window,
+        // three quarters of the work area (at least the window's minimum), centred.
+        const QSize area = m_mdi->viewport()->size();
+        const QSize normal = (area * 3 / 4).expandedTo(sub->minimumSizeHint()).boundedTo(area);
+        sub->setGeometry(QRect(QPoint((area.width() - normal.width()) / 2, (area.height() - normal.height()) / 2), normal));
         sub->showMaximized();
         return sub;
     }

@@ -233,6 +233,7 @@ void TDataM::connectAndUpgrade(QString &step)
         CFGCommand.parameters.clear();
         CFGCommand.execute();
     }
+    EnsureQueryIndexes(*ConnData);
     step = QStringLiteral("打开表");
     CompanyTable->open();
     if (QFileInfo(AppPath + ChequeTemplateFile).isFile()) {
@@ -250,6 +251,42 @@ QString TDataM::connectErrorText(const DbError &error)
 bool TDataM::FieldExists(DbConnection &connection, const QString &table, const QString &field)
 {
     return connection.fieldNames(table).contains(field, Qt::CaseInsensitive);
+}
+
+void TDataM::EnsureQueryIndexes(DbConnection &connection)
+{
+    // The query windows' indexes (the company and template scope, and the amount order), for a
+    // database made before they were: created once, on the first start-up that misses them.
+    static const char *const QueryIndexes[][2] = {
+        {"bank_check_scope", "bank_check (TaxNo, TemplateCode, MakeDate)"},
+        {"bank_jzd_scope", "bank_jzd (TaxNo, TemplateCode, MakeDate)"},
+        {"bank_hp_scope", "bank_hp (TaxNo, TemplateCode, MakeDate)"},
+        {"bank_xjck_scope", "bank_xjck (TaxNo, TemplateCode, MakeDate)"},
+        {"EMS_YZGN_scope", "EMS_YZGN (TaxNo, TemplateCode, MakeDate)"},
+        {"EMS_YZTC_scope", "EMS_YZTC (TaxNo, TemplateCode, MakeDate)"},
+        {"EMS_SFSY_scope", "EMS_SFSY (TaxNo, TemplateCode, MakeDate)"},
+        {"bank_check_amount", "bank_check (TaxNo, TemplateCode, MoneyT)"},
+        {"bank_jzd_amount", "bank_jzd (TaxNo, TemplateCode, MoneyT)"},
+        {"bank_hp_amount", "bank_hp (TaxNo, TemplateCode, MoneyT)"},
+        {"bank_xjck_amount", "bank_xjck (TaxNo, TemplateCode, MoneyT)"},
+    };
+    // A database that keeps the planner's statistics gets them for a new index too: an index
+    // without them beside indexes with them misleads the planner (a date range then walks the
+    // company's rows in amount order instead of reading the days asked for).
+    const bool statistics = !connection.select(QStringLiteral("select 1 from sqlite_master where name = 'sqlite_stat1'")).isEmpty();
+    for (const auto &[name, on] : QueryIndexes) {
+        if (IndexExists(connection, QLatin1String(name)))
+            continue;
+        connection.execute(QStringLiteral("create index %1 on %2").arg(QLatin1String(name), QLatin1String(on)));
+        if (statistics)
+            connection.execute(QStringLiteral("analyze %1").arg(QLatin1String(name)));
+    }
+}
+
+bool TDataM::IndexExists(DbConnection &connection, const QString &index)
+{
+    return !connection.select(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = :n"),
+                              {{QStringLiteral(":n"), index}}).isEmpty();
 }
 
 void TDataM::refreshBuiltInChequeTemplate()

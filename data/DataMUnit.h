@@ -33,8 +33,11 @@ public:
     QString translate(const QString &section, const QString &name) const { return m_language.text(section, name); }
 
     static bool FieldExists(DbConnection &connection, const QString &table, const QString &field);
-    // The start-up failure message: "连接数据库发生错误！" with the error's type and text.
+    // The start-up failure message: "连接数据库发生错误！", the cause in the clerk's words, the detail.
     static QString connectErrorText(const DbError &error);
+    static bool IndexExists(DbConnection &connection, const QString &index);
+    // Creates the query windows' indexes that the database lacks (start-up upgrade).
+    static void EnsureQueryIndexes(DbConnection &connection);
 
     // Record rules: an empty required field cancels the edit and ends the action silently.
     void BankBeforePost(DataSet &ds);

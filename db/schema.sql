@@ -303,3 +303,9 @@ CREATE INDEX bank_xjck_scope ON bank_xjck (TaxNo, TemplateCode, MakeDate);
 CREATE INDEX EMS_YZGN_scope ON EMS_YZGN (TaxNo, TemplateCode, MakeDate);
 CREATE INDEX EMS_YZTC_scope ON EMS_YZTC (TaxNo, TemplateCode, MakeDate);
 CREATE INDEX EMS_SFSY_scope ON EMS_SFSY (TaxNo, TemplateCode, MakeDate);
+-- The query windows' sort by amount and their footer sum: the company's rows in amount order,
+-- each entry holding the amount and the key, so neither reads a row of the table.
+CREATE INDEX bank_check_amount ON bank_check (TaxNo, TemplateCode, MoneyT);
+CREATE INDEX bank_jzd_amount ON bank_jzd (TaxNo, TemplateCode, MoneyT);
+CREATE INDEX bank_hp_amount ON bank_hp (TaxNo, TemplateCode, MoneyT);
+CREATE INDEX bank_xjck_amount ON bank_xjck (TaxNo, TemplateCode, MoneyT);

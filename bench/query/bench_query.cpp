@@ -1,6 +1,9 @@
 // The query layer on a database of 1,000,000 cheques of 20 companies: open the grid model,
 // filter to one company and a year, sort by amount, read the first and the last screen, sum
-// the footer; the same query in the sqlite3 shell; export of 100,000 rows to .xlsx.
+// the footer; the same query in the sqlite3 shell; export of 100,000 rows to .xlsx. Then the
+// largest company (100,000 cheques) in the query window as a clerk meets it: the first screen,
+// a header sort, a column filter chosen from the drop-down and the drop-down's value list on a
+// column of 100,000 distinct values, each beside the sqlite3 shell running the same statements.
 //
 //   bench_query [--db FILE] [--no-shell] [--no-export]
 //
@@ -11,6 +14,7 @@
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "ui/ColumnFilterHeader.h"
 #include "libs/dataset/DbConnection.h"
 
 #include <QApplication>
@@ -188,6 +192,90 @@ WindowRun windowOnce(DbConnection &db, const QString &company)
     return r;
 }
 
+// The largest company through the query window: each step as the user sees it, painted.
+struct BigRun
+{
+    double first = 0, sorted = 0, sortedByText = 0, filtered = 0, values = 0;
+    int rows = 0, filteredRows = 0, valueCount = 0;
+    QString sum, filteredSum;
+    QList<QStringList> pages; // the keys of the first page after each step, for the shell
+};
+
+QStringList firstPage(const QueryModel &model)
+{
+    QStringList ids;
+    for (int row = 0; row < QueryModel::PageRows && row < model.rowCount(); ++row)
+        ids << QString::number(model.rowId(row));
+    return ids;
+}
+
+BigRun bigOnce(DbConnection &db)
+{
+    CurrentTaxNo = taxNo(0);
+    SelectedTemplateCode = Template;
+    QueryWindow w(TBankCheckQueryFrm::spec(), nullptr, &db);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1200, 800);
+    w.show();
+    QApplication::processEvents();
+    BigRun r;
+    QElapsedTimer t;
+    t.start();
+    w.runQuery(FilterNode());
+    (void)w.grab();
+    r.first = ms(t);
+    r.rows = w.model()->rowCount();
+    r.sum = w.model()->sum().toString(2);
+    r.pages << firstPage(*w.model());
+    t.restart();
+    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
+    (void)w.grab();
+    r.sorted = ms(t);
+    r.pages << firstPage(*w.model());
+    // A text column without an index of its own.
+    t.restart();
+    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("Payee")), Qt::AscendingOrder);
+    (void)w.grab();
+    r.sortedByText = ms(t);
+    r.pages << firstPage(*w.model());
+    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
+    t.restart();
+    w.setColumnFilter(w.model()->columnOf(QStringLiteral("Use")),
+                      FilterNode::when(QStringLiteral("Use"), FilterOp::Equal, {QStringLiteral("货款")}));
+    (void)w.grab();
+    r.filtered = ms(t);
+    r.filteredRows = w.model()->rowCount();
+    r.filteredSum = w.model()->sum().toString(2);
+    r.pages << firstPage(*w.model());
+    t.restart();
+    const QList<ColumnFilterValue> values = w.model()->columnValues(w.model()->columnOf(QStringLiteral("Notes")), QVariant(), 1001);
+    r.values = ms(t);
+    r.valueCount = int(values.size());
+    return r;
+}
+
+// The statements the window runs for those steps: the keys with their amounts in the grid's
+// order, then the first page of rows by their keys.
+QStringList bigShellScripts(const QString &company, const QList<QStringList> &pages)
+{
+    const QString scope = QStringLiteral("\"TaxNo\" = '%1' AND \"TemplateCode\" = '%2'").arg(company, Template);
+    const QString filtered = scope + QStringLiteral(" AND (\"Use\" IS NOT NULL AND \"Use\" = '货款')");
+    const QString cols = QStringLiteral("\"ID\",\"Payee\",\"PayeeShortName\",\"PayerBank\",\"PayerAccount\",\"MoneyT\",\"Use\","
+                                        "\"Notes\",\"MakeDate\",\"CurrencyStyle\"");
+    auto step = [&](const QString &where, const QString &order, const QStringList &page) {
+        return QStringLiteral("SELECT \"ID\",\"MoneyT\" FROM \"bank_check\" WHERE %1 ORDER BY %2;\n"
+                              "SELECT %3 FROM \"bank_check\" WHERE \"ID\" IN (%4);\n")
+            .arg(where, order, cols, page.join(u','));
+    };
+    return {step(scope, QStringLiteral("+\"ID\""), pages.value(0)),
+            step(scope, QStringLiteral("\"MoneyT\" DESC,\"ID\""), pages.value(1)),
+            step(filtered, QStringLiteral("\"MoneyT\" DESC,\"ID\""), pages.value(3)),
+            QStringLiteral("SELECT DISTINCT \"Notes\" FROM \"bank_check\" WHERE %1 AND \"Notes\" IS NOT NULL AND \"Notes\" <> '' "
+                           "ORDER BY 1 LIMIT 1001;\n").arg(scope),
+            step(scope, QStringLiteral("\"Payee\" ASC,\"ID\""), pages.value(2))};
+}
+
 QString shellScript(const QString &company, int rows)
 {
     const QString where = QStringLiteral("WHERE TaxNo = '%1' AND TemplateCode = '%2' AND (MakeDate IS NOT NULL AND "
@@ -214,6 +302,44 @@ double shellOnce(const QString &sqlite3, const QString &db, const QString &scrip
     return took;
 }
 
+// The largest company's steps, ours and the shell's.
+void runBig(DbConnection &db, const QString &file, bool withShell)
+{
+    QList<double> firsts, sorts, textSorts, filters, values;
+    BigRun last;
+    for (int i = 0; i < 5; ++i) {
+        last = bigOnce(db);
+        firsts << last.first;
+        sorts << last.sorted;
+        textSorts << last.sortedByText;
+        filters << last.filtered;
+        values << last.values;
+    }
+    say(QStringLiteral("largest company in the query window (%1 rows, sum %2; 用途=货款: %3 rows, sum %4), median of 5: "
+                       "first screen %5 ms; header sort by amount %6 ms; column filter choice %7 ms; "
+                       "value list of 附加信息 (%8 of 100000 distinct values) %9 ms; header sort by payee %10 ms")
+            .arg(last.rows).arg(last.sum).arg(last.filteredRows).arg(last.filteredSum)
+            .arg(median(firsts), 0, 'f', 1).arg(median(sorts), 0, 'f', 1).arg(median(filters), 0, 'f', 1)
+            .arg(last.valueCount).arg(median(values), 0, 'f', 1).arg(median(textSorts), 0, 'f', 1));
+    const QString sqlite3 = !withShell ? QString() : QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (!sqlite3.isEmpty()) {
+        QList<double> empty;
+        for (int i = 0; i < 5; ++i)
+            empty << shellOnce(sqlite3, file, QStringLiteral("select 1;\n"));
+        const double start = median(empty);
+        QStringList figures;
+        for (const QString &script : bigShellScripts(taxNo(0), last.pages)) {
+            QList<double> runs;
+            for (int i = 0; i < 5; ++i)
+                runs << shellOnce(sqlite3, file, script) - start;
+            figures << QStringLiteral("%1 ms").arg(median(runs), 0, 'f', 1);
+        }
+        say(QStringLiteral("sqlite3 shell, the same statements (start of the shell, %1 ms, taken off): first screen %2; "
+                           "header sort %3; column filter choice %4; value list %5; header sort by payee %6")
+                .arg(start, 0, 'f', 1).arg(figures.value(0), figures.value(1), figures.value(2), figures.value(3), figures.value(4)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -226,6 +352,7 @@ int main(int argc, char **argv)
                       QStringLiteral("/tmp/tallyfern-bench-query/pj.mdb")});
     parser.addOption({QStringLiteral("no-shell"), QStringLiteral("skip the sqlite3 shell")});
     parser.addOption({QStringLiteral("no-export"), QStringLiteral("skip the export")});
+    parser.addOption({QStringLiteral("big-only"), QStringLiteral("only the largest company in the query window")});
     parser.process(app);
     const QString file = QFileInfo(parser.value(QStringLiteral("db"))).absoluteFilePath();
 
@@ -244,9 +371,21 @@ int main(int argc, char **argv)
     DbConnection db;
     db.setConnectionString(TDataM::connectionStringFor(file));
     db.open();
+    {
+        // A database generated before the query indexes gets them as the start-up upgrade adds them.
+        QElapsedTimer t;
+        t.start();
+        TDataM::EnsureQueryIndexes(db);
+        if (ms(t) > 50)
+            say(QStringLiteral("query indexes created: %1 ms").arg(ms(t), 0, 'f', 0));
+    }
     QueryKind kind = QueryKind::bankCheck();
     kind.describe(db);
     const QString company = taxNo(7);
+    if (parser.isSet(QStringLiteral("big-only"))) {
+        runBig(db, file, !parser.isSet(QStringLiteral("no-shell")));
+        return 0;
+    }
 
     QTableView view;
     view.resize(1000, 700);
@@ -332,6 +471,8 @@ int main(int argc, char **argv)
                     .arg(ours / std::max(0.1, median(shell) - empty), 0, 'f', 2));
         }
     }
+
+    runBig(db, file, !parser.isSet(QStringLiteral("no-shell")));
 
     if (!parser.isSet(QStringLiteral("no-export"))) {
         QueryModel big(&db, kind);

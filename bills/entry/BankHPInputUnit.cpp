@@ -353,7 +353,6 @@ void TBankHPInputFrm::buildWindow()
                         hkrbankEdit, hkrzhEdit, HCSEdit, HCSXEdit, Datecheck, BZComboBox, ywType_CB, CheckHKRYH};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
-    resize(900, 460);
 }
 
 bool TBankHPInputFrm::eventFilter(QObject *watched, QEvent *event)

@@ -70,6 +70,8 @@ EntryWindow::EntryWindow(const QString &billName, QWidget *parent)
     : QWidget(parent), m_billName(billName), m_templateCode(SelectedTemplateCode)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // An MDI child shown maximised; the main window opens it so.
+    setWindowState(Qt::WindowMaximized);
     toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolBar->setMovable(false);

@@ -4,6 +4,7 @@
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
 #include "libs/platform/DateFormats.h"
+#include "ui/GridTexts.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,6 +96,94 @@ void QueryModel::setFilter(const FilterNode &filter, const QDate &today)
     m_today = today;
 }
 
+void QueryModel::setColumnFilter(int column, const FilterNode &filter)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    if (filter.isEmpty())
+        m_columnFilters.remove(column);
+    else
+        m_columnFilters.insert(column, filter);
+}
+
+FilterNode QueryModel::effectiveFilter(int exceptColumn) const
+{
+    bool any = false;
+    for (auto it = m_columnFilters.begin(); it != m_columnFilters.end(); ++it)
+        any = any || it.key() != exceptColumn;
+    if (!any)
+        return m_filter;
+    std::vector<FilterNode> parts{m_filter};
+    for (auto it = m_columnFilters.begin(); it != m_columnFilters.end(); ++it)
+        if (it.key() != exceptColumn)
+            parts.push_back(it.value());
+    return FilterNode::group(FilterGroupOp::And, std::move(parts));
+}
+
+QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &after, int limit) const
+{
+    QList<ColumnFilterValue> result;
+    if (column < 0 || column >= columnCount() || limit <= 0)
+        return result;
+    if (!m_db || !m_db->isConnected())
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    const FieldType type = m_types[column];
+    const QString col = quoteName(m_kind.columns[column]);
+    // Dates by the day, as the grid shows a date and as a condition on a date compares.
+    const QString value = type == FieldType::DateTime ? QStringLiteral("substr(%1, 1, 10)").arg(col) : col;
+    SqlCondition where = scopedCondition(m_kind, m_taxNo, m_templateCode, effectiveFilter(column),
+                                         m_today.isValid() ? m_today : QDate::currentDate());
+    QString sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 AND %4 IS NOT NULL AND %4 <> ''")
+                      .arg(value, quoteName(m_kind.table), where.sql, col);
+    if (after.isValid()) {
+        QVariant stored = after;
+        if (after.metaType() == QMetaType::fromType<Money>())
+            stored = after.value<Money>().units();
+        else if (after.metaType() == QMetaType::fromType<QDate>())
+            stored = after.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (after.metaType() == QMetaType::fromType<bool>())
+            stored = after.toBool() ? 1 : 0;
+        sql += QStringLiteral(" AND %1 > :after").arg(value);
+        where.params.insert(QStringLiteral(":after"), stored);
+    }
+    sql += QStringLiteral(" ORDER BY 1 LIMIT :limit");
+    where.params.insert(QStringLiteral(":limit"), limit);
+    QSqlQuery q(m_db->database());
+    prepare(q, sql);
+    bindAll(q, where.params);
+    if (!q.exec())
+        fail(q);
+    while (q.next()) {
+        const QVariant v = q.value(0);
+        switch (type) {
+        case FieldType::Currency: {
+            const Money m = Money::fromUnits(v.toLongLong());
+            result.push_back({m.toString(2), QVariant::fromValue(m)});
+            break;
+        }
+        case FieldType::DateTime: {
+            const QDate d = QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
+            if (d.isValid())
+                result.push_back({DateFormats::formatDate(d), d});
+            break;
+        }
+        case FieldType::Boolean:
+            result.push_back({gridText(v.toLongLong() != 0 ? GridText::BooleanTrue : GridText::BooleanFalse),
+                              v.toLongLong() != 0});
+            break;
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+            result.push_back({QString::number(v.toLongLong()), v.toLongLong()});
+            break;
+        default:
+            result.push_back({v.toString(), v.toString()});
+            break;
+        }
+    }
+    return result;
+}
+
 QString QueryModel::orderClause() const
 {
     // "+key": ordering by the key as an expression makes SQLite find the company's rows by the
@@ -136,37 +225,47 @@ void QueryModel::runQuery()
 {
     if (!m_db || !m_db->isConnected())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
-    m_condition = scopedCondition(m_kind, m_taxNo, m_templateCode, m_filter,
+    m_condition = scopedCondition(m_kind, m_taxNo, m_templateCode, effectiveFilter(),
                                   m_today.isValid() ? m_today : QDate::currentDate());
     const QString from = QStringLiteral(" FROM ") + quoteName(m_kind.table) + QStringLiteral(" WHERE ") + m_condition.sql;
 
+    // One pass: the keys in the grid's order and, beside each, the footer's amount, summed here
+    // in integers. SQLite reads the amount from the same index entry or row as the key, where a
+    // second statement for the sum would walk the rows again.
+    const bool summing = hasSum();
     QSqlQuery keys(m_db->database());
-    prepare(keys, QStringLiteral("SELECT ") + quoteName(m_kind.keyField) + from + orderClause());
+    prepare(keys, QStringLiteral("SELECT ") + quoteName(m_kind.keyField)
+                      + (summing ? u',' + quoteName(m_kind.sumField) : QString()) + from + orderClause());
     bindAll(keys, m_condition.params);
     if (!keys.exec())
         fail(keys);
-    while (keys.next())
+    qint64 total = 0;
+    qint64 counted = 0;
+    qint64 lowest = 0, highest = 0;
+    while (keys.next()) {
         m_ids.push_back(keys.value(0).toLongLong());
+        if (!summing)
+            continue;
+        const QVariant amount = keys.value(1);
+        if (amount.isNull())
+            continue;
+        const qint64 units = amount.toLongLong();
+        if (__builtin_add_overflow(total, units, &total))
+            throw DbError(QStringLiteral("integer overflow")); // as SQLite's sum() reports it
+        lowest = counted == 0 ? units : std::min(lowest, units);
+        highest = counted == 0 ? units : std::max(highest, units);
+        ++counted;
+    }
     keys.finish();
 
     m_rowsCounted = qint64(m_ids.size());
-    if (hasSum() && !m_ids.empty()) {
-        // Every kind of the footer's menu in the one pass over the rows: the aggregates beside
-        // sum() cost next to nothing once SQLite walks the rows.
-        const QString amount = quoteName(m_kind.sumField);
-        QSqlQuery total(m_db->database());
-        prepare(total, QStringLiteral("SELECT sum(%1), min(%1), max(%1), count(%1)").arg(amount) + from);
-        bindAll(total, m_condition.params);
-        if (!total.exec())
-            fail(total);
-        if (total.next()) {
-            m_sum = Money::fromUnits(total.value(0).toLongLong());
-            if (!total.value(1).isNull())
-                m_min = Money::fromUnits(total.value(1).toLongLong());
-            if (!total.value(2).isNull())
-                m_max = Money::fromUnits(total.value(2).toLongLong());
-            m_amountsCounted = total.value(3).toLongLong();
+    if (summing) {
+        m_sum = Money::fromUnits(total);
+        if (counted > 0) {
+            m_min = Money::fromUnits(lowest);
+            m_max = Money::fromUnits(highest);
         }
+        m_amountsCounted = counted;
     }
 }
 

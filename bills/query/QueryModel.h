@@ -8,9 +8,11 @@
 #include "bills/query/FilterTree.h"
 #include "bills/query/QueryKind.h"
 #include "libs/dataset/Money.h"
+#include "ui/ColumnFilterHeader.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -41,6 +43,21 @@ public:
     // Dates relative to today are taken from `today`; an invalid date means the day of the query.
     void setFilter(const FilterNode &filter, const QDate &today = QDate());
     const FilterNode &filter() const { return m_filter; }
+
+    // The grid's column filters: at most one per column, each ANDed with the filter and with the
+    // others. An empty node clears the column's. They last until cleared (a new query of the
+    // window clears them); setting one does not run the query.
+    void setColumnFilter(int column, const FilterNode &filter);
+    FilterNode columnFilter(int column) const { return m_columnFilters.value(column); }
+    bool hasColumnFilter(int column) const { return m_columnFilters.contains(column); }
+    void clearColumnFilters() { m_columnFilters.clear(); }
+    // The filter the query runs: the filter and every column filter but `exceptColumn`'s.
+    FilterNode effectiveFilter(int exceptColumn = -1) const;
+    // Up to `limit` distinct values of a column, in order, after the value `after` (invalid: from
+    // the first), over the rows of the scope, the filter and the other columns' filters; blanks
+    // are left out (the drop-down lists them as one entry). Texts as the grid shows them (dates
+    // by the day), values as conditions take them. Throws DbError or FilterError.
+    QList<ColumnFilterValue> columnValues(int column, const QVariant &after, int limit) const;
 
     // Runs the query (keeping the sort). Throws DbError or FilterError; the model is then closed.
     void select();
@@ -141,6 +158,7 @@ private:
     QString m_taxNo;
     QString m_templateCode;
     FilterNode m_filter;
+    QMap<int, FilterNode> m_columnFilters;
     QDate m_today;
     SqlCondition m_condition;
     bool m_active = false;

@@ -2,6 +2,7 @@
 
 #include "bills/print/PrintUnit.h"
 #include "bills/query/AdvanceFilterDialogUnit.h"
+#include "bills/query/CustomFilterDialog.h"
 #include "bills/query/GridExport.h"
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
@@ -15,6 +16,7 @@
 #include "libs/dataset/DbError.h"
 #include "libs/platform/IniFile.h"
 #include "libs/report/ReportPrinting.h"
+#include "ui/ColumnFilterHeader.h"
 #include "ui/GridLayoutStore.h"
 #include "ui/GridTexts.h"
 #include "ui/Icons.h"
@@ -33,6 +35,8 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
@@ -48,6 +52,11 @@ constexpr char HintProperty[] = "gridTextHint";
 
 const QColor IndicatorColour(49, 106, 197);
 constexpr int RowHeight = 22;
+// The footer value's margins inside its cell.
+constexpr int SumMarginLeft = 3;
+constexpr int SumMarginRight = 4;
+// The values the column filter's drop-down reads at a time.
+constexpr int FilterValuePage = 1000;
 
 QueryWindow::FileChooser &fileChooser()
 {
@@ -148,7 +157,37 @@ void QueryFooter::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(palette().color(QPalette::Text));
     qDrawShadePanel(&p, sum, palette(), true, 1);
-    p.drawText(sum.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, sumText());
+    p.drawText(sum.adjusted(SumMarginLeft, 0, -SumMarginRight, 0), Qt::AlignRight | Qt::AlignVCenter, shownSumText());
+}
+
+QString QueryFooter::shownSumText() const
+{
+    const QRect sum = sumRect();
+    const QString text = sumText();
+    if (sum.isEmpty())
+        return text;
+    // Never a figure cut at the edge: a value wider than its cell keeps its leading digits and
+    // ends in "…", so it cannot be read as a smaller amount.
+    return fontMetrics().elidedText(text, Qt::ElideRight, sum.width() - SumMarginLeft - SumMarginRight);
+}
+
+int QueryFooter::sumWidthNeeded() const
+{
+    return fontMetrics().horizontalAdvance(sumText()) + SumMarginLeft + SumMarginRight + 2;
+}
+
+bool QueryFooter::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QRect sum = sumRect();
+        if (sum.contains(help->pos()) && m_model->summary() != QueryModel::Summary::None && !sumText().isEmpty())
+            QToolTip::showText(help->globalPos(), sumText(), this, sum);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,6 +200,8 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(spec.windowName);
     setWindowTitle(spec.caption);
+    // An MDI child shown maximised from its creation; the main window opens it so.
+    setWindowState(Qt::WindowMaximized);
 
     toolBar = new QToolBar(QStringLiteral("系统设置工具栏"), this);
     toolBar->setObjectName(QStringLiteral("TBToolbar1"));
@@ -193,6 +234,7 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
 
     Grid = new QueryGrid(this);
     Grid->setObjectName(spec.viewName);
+    Header = new ColumnFilterHeader(Grid);
     Indicator = new RowNumberHeader(Grid);
     Indicator->setSectionResizeMode(QHeaderView::Fixed);
     Indicator->setDefaultSectionSize(RowHeight);
@@ -211,6 +253,8 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
     Grid->setSortingEnabled(true);
     Grid->installEventFilter(this);
     connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { headerMenu(pos); });
+    connect(Header, &ColumnFilterHeader::filterButtonClicked, this,
+            [this](int column) { runUserAction([this, column] { columnFilterDropDown(column); }); });
 
     Footer = m_model->hasSum() ? new QueryFooter(Grid, m_model, this) : nullptr;
     if (Footer)
@@ -240,6 +284,7 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
             Grid->setCurrentIndex(m_model->index(0, qMax(0, Grid->horizontalHeader()->logicalIndexAt(0))));
         Indicator->updateGeometry();
         fitColumns();
+        fitSumColumn();
     });
 }
 
@@ -399,6 +444,20 @@ void QueryWindow::fitColumns()
     }
 }
 
+void QueryWindow::fitSumColumn()
+{
+    // The footer's value is never cut: its column widens to show it whole (a user who narrows
+    // it again sees it elided, with the whole value as the tooltip).
+    if (!Footer || !m_model->isActive())
+        return;
+    const int column = m_model->sumColumn();
+    if (column < 0 || Grid->horizontalHeader()->isSectionHidden(column))
+        return;
+    const int needed = Footer->sumWidthNeeded();
+    if (Grid->columnWidth(column) < needed)
+        Grid->setColumnWidth(column, needed);
+}
+
 void QueryWindow::FormClose()
 {
     m_model->close();
@@ -546,6 +605,10 @@ void QueryWindow::runQuery(const FilterNode &filter, const QDate &today)
 {
     m_model->setScope(CurrentTaxNo, m_templateCode);
     m_model->setFilter(filter, today);
+    // A new query starts without the column filters of the last one.
+    m_model->clearColumnFilters();
+    m_columnFilterTexts.clear();
+    Header->clearFilterMarks();
     Grid->clearSelection();
     Grid->setCurrentIndex({});
     try {
@@ -558,6 +621,83 @@ void QueryWindow::runQuery(const FilterNode &filter, const QDate &today)
         setToolStates();
         throw; // shown once as the database's error
     }
+    setToolStates();
+}
+
+void QueryWindow::columnFilterDropDown(int column)
+{
+    // The values are those of the query on screen: before the first query there are none.
+    if (!m_model->isActive() || column < 0 || column >= m_model->columnCount()) {
+        QApplication::beep();
+        return;
+    }
+    const QueryField *field = m_model->kind().field(m_model->fieldAt(column));
+    if (!field)
+        return;
+    ColumnFilterPopup popup([this, column](const QVariant &after, int limit) { return m_model->columnValues(column, after, limit); },
+                            FilterValuePage, this);
+    const FilterNode current = m_model->columnFilter(column);
+    if (!m_model->hasColumnFilter(column))
+        popup.setCurrent(ColumnFilterPopup::Choice::All);
+    else if (!current.isGroup && current.condition.op == FilterOp::Blank)
+        popup.setCurrent(ColumnFilterPopup::Choice::Blanks);
+    else if (!current.isGroup && current.condition.op == FilterOp::NotBlank)
+        popup.setCurrent(ColumnFilterPopup::Choice::NonBlanks);
+    else if (!current.isGroup && current.condition.op == FilterOp::Equal && current.condition.values.size() == 1)
+        popup.setCurrent(ColumnFilterPopup::Choice::Value, m_columnFilterTexts.value(column));
+    else
+        popup.setCurrent(ColumnFilterPopup::Choice::Custom);
+    const int x = Grid->horizontalHeader()->sectionViewportPosition(column);
+    const QRect section(Header->mapToGlobal(QPoint(x, 0)), QSize(Grid->columnWidth(column), Header->height()));
+    switch (popup.exec(section)) {
+    case ColumnFilterPopup::Choice::None:
+        return;
+    case ColumnFilterPopup::Choice::All:
+        setColumnFilter(column, {});
+        return;
+    case ColumnFilterPopup::Choice::Blanks:
+        setColumnFilter(column, FilterNode::when(field->name, FilterOp::Blank));
+        return;
+    case ColumnFilterPopup::Choice::NonBlanks:
+        setColumnFilter(column, FilterNode::when(field->name, FilterOp::NotBlank));
+        return;
+    case ColumnFilterPopup::Choice::Value:
+        m_columnFilterTexts.insert(column, popup.chosen().text);
+        setColumnFilter(column, FilterNode::when(field->name, FilterOp::Equal, {popup.chosen().value}));
+        return;
+    case ColumnFilterPopup::Choice::Custom: {
+        CustomFilterDialog dialog(*field, this);
+        if (m_model->hasColumnFilter(column))
+            dialog.setFilter(current);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        setColumnFilter(column, dialog.filter());
+        return;
+    }
+    }
+}
+
+void QueryWindow::setColumnFilter(int column, const FilterNode &filter)
+{
+    const FilterNode before = m_model->columnFilter(column);
+    const bool had = m_model->hasColumnFilter(column);
+    m_model->setColumnFilter(column, filter);
+    Grid->clearSelection();
+    Grid->setCurrentIndex({});
+    try {
+        m_model->select();
+    } catch (const FilterError &e) {
+        // The filter as it was, with the rows it gave.
+        m_model->setColumnFilter(column, had ? before : FilterNode());
+        runUserAction([this] { m_model->select(); });
+        setToolStates();
+        MsgBox(e.message(), MsgError);
+        Abort();
+    } catch (...) {
+        setToolStates();
+        throw;
+    }
+    Header->setFilterActive(column, m_model->hasColumnFilter(column));
     setToolStates();
 }
 

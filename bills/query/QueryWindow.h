@@ -11,6 +11,7 @@
 #include "libs/dataset/Money.h"
 
 #include <QTableView>
+#include <QHash>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -25,6 +26,7 @@ class ReportEngine;
 class RowNumberHeader;
 class QueryFooter;
 class QueryWindow;
+class ColumnFilterHeader;
 
 // Sets the report variables and view rules of one stored row (every field by name, hidden ones
 // too, as program values) on the engine that holds the freshly loaded template. A failing view
@@ -78,6 +80,7 @@ public:
     QAction *TBPrint;
     QAction *TBExport;
     QueryGrid *Grid;
+    ColumnFilterHeader *Header;    // the grid's header, with the column filter drop-downs
     RowNumberHeader *Indicator;
     QueryFooter *Footer;           // null when the kind sums nothing
     // first, prior page, prior, next, next page, last, refresh, save bookmark, go to bookmark
@@ -96,6 +99,12 @@ public:
     // The query with a filter as the dialog gives it (what 查询 runs after 确定). Dates relative to
     // today use `today` (invalid: the day of the query). An unusable filter is shown and ends it.
     void runQuery(const FilterNode &filter, const QDate &today = QDate());
+    // The column filter drop-down of a model column (its header button): the value list, the
+    // blanks, or the custom filter dialog; the query runs again with the choice.
+    void columnFilterDropDown(int column);
+    // Sets or clears (empty node) a column's filter and runs the query again with it. An
+    // unusable filter is shown and ends the action, the column's filter as it was.
+    void setColumnFilter(int column, const FilterNode &filter);
     // Writes the grid (visible columns in their shown order, every row) to an .xlsx file.
     void exportTo(const QString &fileName);
 
@@ -122,6 +131,7 @@ private:
     void FormCreate();
     void FormClose();
     void fitColumns();
+    void fitSumColumn();
     void buildNavigator(QWidget *bar);
     void moveTo(int row);
     void setToolStates();
@@ -141,6 +151,7 @@ private:
     bool m_columnsFitted = false; // a stored layout, or fitted to the first rows
     QString m_checkedPrinter; // the stored printer found installed during this print
     qint64 m_bookmark = -1;   // the row key the navigator's bookmark holds
+    QHash<int, QString> m_columnFilterTexts; // the value chosen in a column's drop-down, as listed
 };
 
 // The footer row under the grid: "合计" in the indicator's cell and, under the amount's column,
@@ -155,9 +166,15 @@ public:
     // Where the sum is drawn, in the footer's coordinates (empty when its column is hidden).
     QRect sumRect() const;
     QRect indicatorRect() const;
+    // The value drawn: the whole of sumText(), or, when the column is too narrow for it, its
+    // leading part elided with "…" (the whole value is the footer's tooltip there).
+    QString shownSumText() const;
+    // The width the column needs to show the value whole.
+    int sumWidthNeeded() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QTableView *m_grid;

@@ -97,6 +97,10 @@ void DbConnection::open()
         db.close();
         fail(e);
     }
+    probe.finish();
+    // A page cache of 64 MiB (SQLite's default is 2 MiB): the query windows read the rows of a
+    // large company again on every sort and filter, and a cached page costs no read of the file.
+    probe.exec(QStringLiteral("pragma cache_size = -65536"));
     m_open = true;
     m_depth = 0;
     schemaChanged();

@@ -246,7 +246,8 @@ void TestMainWindow::codeTextsSurviveRetranslation()
     AppTitleName = QStringLiteral("Tallyfern 繁");
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(w, &change);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Tallyfern 繁(示例贸易有限公司)"));
+    // The bill window is maximised: the frame's title names it too, as an MDI frame does.
+    QCOMPARE(w->windowTitle(), QStringLiteral("Tallyfern 繁(示例贸易有限公司) - [工行支票[填开]]"));
     QCOMPARE(bill->windowTitle(), QStringLiteral("工行支票[填开]"));
     QCOMPARE(bill->widget()->windowTitle(), QStringLiteral("工行支票[填开]"));
     AppTitleName = title;
