@@ -213,7 +213,9 @@ void TestRecords::slotsRunAsUserActions()
     QCOMPARE(bare, 2);
     QCOMPARE(after, 0);
     QCOMPARE(env->messages->shown.size(), 1);
-    QCOMPARE(env->messages->shown.first().first, QStringLiteral("refused"));
+    // Shown once, the clerk's words first and the error's own text on the last line.
+    QVERIFY2(env->messages->shown.first().first.endsWith(QStringLiteral("\r\nEDatabaseError refused")),
+             qPrintable(env->messages->shown.first().first));
 }
 
 QTEST_MAIN(TestRecords)

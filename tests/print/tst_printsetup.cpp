@@ -5,6 +5,7 @@
 #include "bills/print/PrintUnit.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/MessageTable.h"
 #include "data/Settings.h"
 #include "libs/report/ReportEngine.h"
 #include "libs/report/ReportPreview.h"
@@ -268,10 +269,11 @@ void TestPrintSetup::badOffsetWritesNothing_data()
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("left");
     QTest::addColumn<bool>("preview");
-    QTest::newRow("empty downward") << "" << "1" << false;
-    QTest::newRow("lone minus rightward") << "1.5" << "-" << false;
-    QTest::newRow("lone point rightward, preview") << "2" << "." << true;
-    QTest::newRow("too far to store") << "300000" << "0" << false;
+    QTest::addColumn<QString>("bad");
+    QTest::newRow("empty downward") << "" << "1" << false << "";
+    QTest::newRow("lone minus rightward") << "1.5" << "-" << false << "-";
+    QTest::newRow("lone point rightward, preview") << "2" << "." << true << ".";
+    QTest::newRow("too far to store") << "300000" << "0" << false << "300000";
 }
 
 void TestPrintSetup::badOffsetWritesNothing()
@@ -279,15 +281,29 @@ void TestPrintSetup::badOffsetWritesNothing()
     QFETCH(QString, top);
     QFETCH(QString, left);
     QFETCH(bool, preview);
+    QFETCH(QString, bad);
     fake->printers = {QStringLiteral("HP")};
     TprintFrm dlg(nullptr);
     dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.PrinterNameBox->setCurrentIndex(1);
-    dlg.OffsetTopEdit->setText(top);
-    dlg.OffsetLeftEdit->setText(left);
-    (preview ? dlg.JvBitBtn2 : dlg.JvBitBtn1)->click();
+    for (QLineEdit *edit : {dlg.OffsetTopEdit, dlg.OffsetLeftEdit}) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        const QString text = edit == dlg.OffsetTopEdit ? top : left;
+        QTest::keyClicks(edit, text);
+        if (edit->text() != text)
+            edit->setText(text); // kept out by the key filter, yet a paste brings it in
+    }
+    QCOMPARE(dlg.OffsetTopEdit->text(), top);
+    QCOMPARE(dlg.OffsetLeftEdit->text(), left);
+    QTest::mouseClick(preview ? dlg.JvBitBtn2 : dlg.JvBitBtn1, Qt::LeftButton);
     QCOMPARE(env->messages->shown.size(), 1);
     QCOMPARE(env->messages->shown.first().second, int(MsgError));
+    // The clerk reads what is wrong in Chinese first; the technical detail follows on its own line.
+    QVERIFY2(env->messages->shown.first().first.startsWith(fillMessage(SCnMsgBadNumber, bad) + QStringLiteral("\r\n")),
+             qPrintable(env->messages->shown.first().first));
     // Both edits are checked before anything is written: not even the printer name is.
     QVERIFY(!QFile::exists(PrintCfgFile()));
     QCOMPARE(fake->prints, 0);

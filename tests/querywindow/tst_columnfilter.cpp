@@ -388,7 +388,7 @@ void TestColumnFilter::listAndDialogTexts_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("where");
     QTest::newRow("Simplified") << 0 << QStringList{"(全部显示)", "(定制过滤...)", "(为空)", "(不为空)"} << "定制过滤" << "显示条件行:";
-    QTest::newRow("Traditional") << 1 << QStringList{"(全部顯示)", "(定制過濾...)", "(為空)", "(不為空)"} << "定制過濾" << "顯示條件行:";
+    QTest::newRow("Traditional") << 1 << QStringList{"(全部顯示)", "(定製過濾...)", "(為空)", "(不為空)"} << "定製過濾" << "顯示條件行:";
 }
 
 void TestColumnFilter::listAndDialogTexts()
