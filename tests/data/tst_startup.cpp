@@ -280,12 +280,13 @@ void TestStartup::failedStartEndsWithStatus_data()
     QTest::addColumn<bool>("removeDatabase");
     QTest::addColumn<QString>("message"); // the start of the one message shown
     QTest::addColumn<QString>("mentions");
-    const QString connectError = QStringLiteral("连接数据库发生错误！EDatabaseError ");
+    // The cause in the clerk's words follows on its own line, the technical detail after it.
+    const QString connectError = SCnConnectError + QStringLiteral("\r\n");
     QTest::newRow("users table missing") << QStringList{QStringLiteral("drop table users")} << false << connectError
                                          << QStringLiteral("users");
     QTest::newRow("database missing") << QStringList() << true << connectError << QStringLiteral("pj.mdb");
     QTest::newRow("no company") << QStringList{QStringLiteral("delete from Company")} << false
-                                << QStringLiteral("数据库中没有企业，无法登录！系统将退出！") << QString();
+                                << SCnLoginNoCompany << QString();
 }
 
 // Every start-up that cannot reach the log-in shows one message, in Chinese with the error,
