@@ -7,12 +7,14 @@
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/MsgBox.h"
+#include "data/Settings.h"
 #include "data/TemplateStore.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DataSet.h"
 #include "libs/report/ReportEngine.h"
 #include "libs/report/ReportPrinting.h"
 #include "tests/report/PdfInk.h"
+#include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -76,6 +78,9 @@ private slots:
     void damagedFileRefused_data();
     void damagedFileRefused();
     void overflowOutlined();
+    void testPrintThroughSetup_data();
+    void testPrintThroughSetup();
+    void gridLinesAndCells();
     void movedFieldPrintsMoved();
 
 private:
@@ -402,6 +407,96 @@ void TestDesigner::overflowOutlined()
     typeInto(d->HeightEdit, QStringLiteral("20"));
     typeInto(d->WidthEdit, QStringLiteral("40"));
     QVERIFY(!d->overflowingObjects().contains(index));
+}
+
+void TestDesigner::testPrintThroughSetup_data()
+{
+    QTest::addColumn<bool>("calibration");
+    QTest::newRow("test print") << false;
+    QTest::newRow("calibration page") << true;
+}
+
+void TestDesigner::testPrintThroughSetup()
+{
+    QFETCH(bool, calibration);
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    const QByteArray engineBefore = DataM->RMReport1->saveToData();
+    // The offsets stored for the template are the ones the print set-up offers.
+    IniWriteString(PrintCfgFile(), DataM->RMReport1->reportName(), QStringLiteral("mmPrintOffsetTop"), QStringLiteral("5000"));
+    typeInto(d->LeftEdit, QString()); // nothing selected: nothing happens
+    d->selectObjects({indexOf(*d, QStringLiteral("Memo2"))});
+    typeInto(d->LeftEdit, QStringLiteral("80"));
+    auto *capture = new BillTestKit::CapturingPrints;
+    auto previous = setPrintServices(std::unique_ptr<PrintServices>(capture));
+    QString offsetShown;
+    BillTestKit::ModalAnswers<TprintFrm> answers({[&](TprintFrm *p) {
+        offsetShown = p->OffsetTopEdit->text();
+        p->JvBitBtn1->click();
+    }});
+    QVERIFY(runUserAction([&] { (calibration ? d->ActCalibration : d->ActTestPrint)->trigger(); }));
+    const auto kept = setPrintServices(std::move(previous)); // the capture lives on here
+    QCOMPARE(capture->printed, 1);
+    QCOMPARE(offsetShown, QStringLiteral("0.50"));
+    const PreparedPage &page = capture->pages.pages.value(0);
+    QCOMPARE(page.size, QSizeF(240, 80));
+    bool memo2 = false;
+    int lines = 0;
+    for (const PreparedItem &item : page.items) {
+        lines += item.kind == PreparedItem::Kind::Line;
+        if (item.kind == PreparedItem::Kind::Text && qAbs(item.rect.x() - 80) < 0.01) {
+            memo2 = true;
+            // The sample value of the payee, or the field's name on the calibration page.
+            QCOMPARE(item.text, calibration ? QStringLiteral("Memo2") : QStringLiteral("收款人"));
+        }
+    }
+    QVERIFY(memo2);
+    if (calibration)
+        QVERIFY2(lines > 60, qPrintable(QString::number(lines)));
+    // The engine has its template back; the edit is still the designer's only.
+    QCOMPARE(DataM->RMReport1->saveToData(), engineBefore);
+    QVERIFY(d->isModified());
+}
+
+void TestDesigner::gridLinesAndCells()
+{
+    DataM->DesignTemplateTypeCode = QStringLiteral("001");
+    DataM->RMGridReport1->newReport();
+    TReportDesignerFrm d(*DataM->RMGridReport1, nullptr);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.canvas()->setZoom(4.0 * 25.4 / d.canvas()->viewport()->logicalDpiX());
+    QVERIFY(d.GridPanel->isVisible());
+    // Two columns and two rows typed in the panel; the grid starts at 10, 10 mm.
+    typeInto(d.GridColumnsEdit, QStringLiteral("40, 30"));
+    typeInto(d.GridRowsEdit, QStringLiteral("8，12"));
+    QCOMPARE(d.document().pages[0].grid->columns, (QList<double>{40, 30}));
+    QCOMPARE(d.document().pages[0].grid->rows, (QList<double>{8, 12}));
+    // A double click on an empty cell makes an object there; a money box takes the next free one.
+    QWidget *view = d.canvas()->viewport();
+    QTest::mouseDClick(view, Qt::LeftButton, {}, d.canvas()->toView(QPointF(60, 25)).toPoint());
+    QCOMPARE(d.document().pages[0].objects.size(), 1);
+    QCOMPARE(d.document().pages[0].objects[0].cell->column, 1);
+    QCOMPARE(d.document().pages[0].objects[0].cell->row, 1);
+    d.addObject(ReportObject::Type::Money);
+    QCOMPARE(d.document().pages[0].objects[1].cell->row, 0);
+    QCOMPARE(d.document().pages[0].objects[1].cell->column, 0);
+    // The line between the columns dragged 8 mm to the right: the first column widens, the
+    // cell objects follow.
+    const QPoint line = d.canvas()->toView(QPointF(50, 12)).toPoint();
+    QTest::mousePress(view, Qt::LeftButton, {}, line);
+    QTest::mouseMove(view, line + QPoint(32, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, line + QPoint(32, 0));
+    QCOMPARE(d.document().pages[0].grid->columns, (QList<double>{48, 30}));
+    QCOMPARE(d.GridColumnsEdit->text(), QStringLiteral("48, 30"));
+    QCOMPARE(d.document().pages[0].objects[0].rect.left(), 58.0);
+    d.undoStack()->undo();
+    QCOMPARE(d.document().pages[0].grid->columns, (QList<double>{40, 30}));
+    // A row that still holds an object cannot go.
+    typeInto(d.GridRowsEdit, QStringLiteral("8"));
+    QCOMPARE(env->messages->shown.size(), 1);
+    QCOMPARE(d.document().pages[0].grid->rows.size(), 2);
+    runUserAction([&] { d.SaveClick(); });
 }
 
 void TestDesigner::movedFieldPrintsMoved()

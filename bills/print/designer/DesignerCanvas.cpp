@@ -452,7 +452,8 @@ void DesignerCanvas::mousePressEvent(QMouseEvent *event)
         return;
     }
     const int hit = objectAt(mm);
-    if (hit < 0) {
+    // The lines of a grid are taken before the cells they bound; free objects come first.
+    if (hit < 0 || currentPage()->objects[hit].cell) {
         for (Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
             const int line = gridLineAt(mm, o);
             if (line >= 0) {
@@ -463,6 +464,8 @@ void DesignerCanvas::mousePressEvent(QMouseEvent *event)
                 return;
             }
         }
+    }
+    if (hit < 0) {
         if (!adding)
             setSelection({});
         m_mode = Mode::Rubber;
@@ -495,10 +498,12 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent *event)
         if (h >= 0)
             shape = (h == 0 || h == 4) ? Qt::SizeFDiagCursor : (h == 2 || h == 6) ? Qt::SizeBDiagCursor
                   : (h == 1 || h == 5) ? Qt::SizeVerCursor : Qt::SizeHorCursor;
-        else if (objectAt(mm) < 0 && gridLineAt(mm, Qt::Vertical) >= 0)
-            shape = Qt::SplitHCursor;
-        else if (objectAt(mm) < 0 && gridLineAt(mm, Qt::Horizontal) >= 0)
-            shape = Qt::SplitVCursor;
+        else if (const int hit = objectAt(mm); hit < 0 || currentPage()->objects[hit].cell) {
+            if (gridLineAt(mm, Qt::Vertical) >= 0)
+                shape = Qt::SplitHCursor;
+            else if (gridLineAt(mm, Qt::Horizontal) >= 0)
+                shape = Qt::SplitVCursor;
+        }
         viewport()->setCursor(shape);
         return;
     }
