@@ -666,7 +666,12 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
     const QPointF origin = toView(QPointF(0, 0));
     const QRectF pageView(origin, QSizeF(page->width * ppm, page->height * ppm));
     const bool inHand = (m_mode == Mode::Moving || m_mode == Mode::Resizing) && !m_staticImage.isNull();
-    p.drawImage(pageView, inHand ? m_staticImage : m_image);
+    const QImage &image = inHand ? m_staticImage : m_image;
+    // At the size it was drawn for, the picture is copied as it is; after a zoom, scaled until redrawn.
+    if (image.size() == QSize(int(std::ceil(pageView.width())), int(std::ceil(pageView.height()))))
+        p.drawImage(origin.toPoint(), image);
+    else
+        p.drawImage(pageView, image);
     if (inHand && m_moving) {
         p.save();
         p.translate(origin);
@@ -715,7 +720,7 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
         if (selected)
             p.setPen(QPen(QColor(0, 90, 200), 1));
         else
-            p.setPen(QPen(QColor(0x60, 0x60, 0x60, 140), 1, Qt::DotLine));
+            p.setPen(QColor(0x60, 0x60, 0x60, 110));
         p.drawRect(v);
         if (selected && m_selection.size() == 1 && movable(i)) {
             p.setPen(QColor(0, 90, 200));
