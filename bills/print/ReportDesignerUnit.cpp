@@ -229,7 +229,11 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
 
 TReportDesignerFrm::~TReportDesignerFrm()
 {
-    // The commands refer to this window; they go before it.
+    // An edit that loses the focus while the window goes would reach a half-destroyed window:
+    // the fields' last signals are cut off first. The commands refer to this window too.
+    m_filling = true;
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
     m_undo->clear();
 }
 
@@ -1123,8 +1127,10 @@ void TReportDesignerFrm::paperEdited()
 
 void TReportDesignerFrm::gridEdited()
 {
+    if (m_filling)
+        return;
     ReportPage after = m_document.pages[m_page];
-    if (m_filling || !after.grid)
+    if (!after.grid)
         return;
     bool okColumns = false, okRows = false, okLeft = false, okTop = false;
     const QList<double> columns = parseSizes(GridColumnsEdit->text(), &okColumns);
