@@ -24,6 +24,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -118,6 +119,22 @@ QString joinSizes(const QList<double> &sizes)
     return texts.join(QStringLiteral(", "));
 }
 
+// The variable list: an entry dragged out is the text it puts into a content field.
+class VariableTree : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        auto *data = new QMimeData;
+        if (!items.isEmpty() && !items.first()->data(0, Qt::UserRole + 1).toBool())
+            data->setText(u'[' + items.first()->data(0, Qt::UserRole).toString() + u']');
+        return data;
+    }
+};
+
 } // namespace
 
 void SetDesignerLauncher(DesignerLauncher l)
@@ -163,7 +180,7 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
 
     auto *panel = new QWidget(this);
     buildPanel(panel);
-    VariableList = new QTreeWidget(this);
+    VariableList = new VariableTree(this);
     VariableList->setObjectName(QStringLiteral("VariableList"));
     VariableList->setColumnCount(2);
     VariableList->setHeaderLabels(parts(SCnDesignVariableHeader));
@@ -440,6 +457,11 @@ void TReportDesignerFrm::buildPanel(QWidget *panel)
 
     connectAction(NameEdit, &QLineEdit::editingFinished, this, [this] { nameEdited(); });
     connectAction(ContentEdit, &QLineEdit::editingFinished, this, [this] { contentEdited(); });
+    // A variable dropped from the list goes in at once; typing waits for Enter or leaving.
+    connectAction(ContentEdit, &QLineEdit::textEdited, this, [this] {
+        if (!ContentEdit->hasFocus())
+            contentEdited();
+    });
     const double limit = ReportLimits::MaxCoordinate;
     connectAction(LeftEdit, &QLineEdit::editingFinished, this, [this, limit] {
         numberEdited(LeftEdit, [](ReportObject &o, double v) { o.rect.moveLeft(v); }, -limit, limit);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -72,6 +73,7 @@ private slots:
     void arrowKeys();
     void undoRedoRestores();
     void multiSelectionEdit();
+    void variableInserted();
     void importedPictureIsBackground_data();
     void importedPictureIsBackground();
     void saveAsOpenRoundTrip();
@@ -263,6 +265,25 @@ void TestDesigner::multiSelectionEdit()
     QCOMPARE(d->undoStack()->count(), 3);
     d->ActUndo->trigger();
     QCOMPARE(object(*d, names[2]).rect.width(), 55.4);
+}
+
+void TestDesigner::variableInserted()
+{
+    auto d = openDesigner(QStringLiteral("002"));
+    QVERIFY(d);
+    // The deposit slip's list: its variables and the views its print needs.
+    QStringList names;
+    for (const DesignerVariable &v : d->variables())
+        names << v.name;
+    QVERIFY(names.contains(QStringLiteral("pjhm")) && names.contains(QStringLiteral("CprMemo")));
+    d->selectObjects({indexOf(*d, QStringLiteral("notesMemo"))});
+    const auto items = d->VariableList->findItems(QStringLiteral("[cprbank]"), Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    const QPoint at = d->VariableList->visualItemRect(items.first()).center();
+    QTest::mouseClick(d->VariableList->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(d->VariableList->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(object(*d, QStringLiteral("notesMemo")).text, QStringLiteral("[cprbank]"));
+    QCOMPARE(d->undoStack()->count(), 1);
 }
 
 void TestDesigner::importedPictureIsBackground_data()
