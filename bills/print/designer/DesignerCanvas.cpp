@@ -658,13 +658,18 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
     QElapsedTimer timer;
     timer.start();
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), QColor(0x90, 0x90, 0x90));
     const ReportPage *page = currentPage();
-    if (!page)
+    if (!page) {
+        p.fillRect(viewport()->rect(), QColor(0x90, 0x90, 0x90));
         return;
+    }
     const double ppm = pixelsPerMm();
     const QPointF origin = toView(QPointF(0, 0));
     const QRectF pageView(origin, QSizeF(page->width * ppm, page->height * ppm));
+    // Only the desk around the page is filled; the page's picture covers the rest.
+    const QRegion desk = QRegion(viewport()->rect()) - QRegion(pageView.toAlignedRect().adjusted(1, 1, -1, -1));
+    for (const QRect &r : desk)
+        p.fillRect(r, QColor(0x90, 0x90, 0x90));
     const bool inHand = (m_mode == Mode::Moving || m_mode == Mode::Resizing) && !m_staticImage.isNull();
     const QImage &image = inHand ? m_staticImage : m_image;
     // At the size it was drawn for, the picture is copied as it is; after a zoom, scaled until redrawn.
