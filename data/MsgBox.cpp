@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -21,12 +22,17 @@ public:
         default: return;
         }
         QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+        // Qt's own button texts are English; the message table has ours.
+        box.button(QMessageBox::Ok)->setText(SCnMsgButtonOK);
         box.exec();
     }
     bool askYesNo(const QString &text) override
     {
-        return QMessageBox::question(QApplication::activeWindow(), SCnMsgCaption, text,
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, SCnMsgCaption, text, QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        box.button(QMessageBox::Yes)->setText(SCnMsgButtonYes);
+        box.button(QMessageBox::No)->setText(SCnMsgButtonNo);
+        return box.exec() == QMessageBox::Yes;
     }
     bool askYesNoDefaultNo(const QString &text) override
     {

@@ -1,24 +1,40 @@
 #include "bills/print/ReportDesignerUnit.h"
 
+#include "bills/print/PrintUnit.h"
+#include "bills/print/designer/DesignerCanvas.h"
 #include "data/DataMUnit.h"
+#include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/ReportFunctions.h"
 #include "data/UserAction.h"
-#include "libs/report/ReportEngine.h"
-#include "libs/report/ReportPreview.h"
 
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
-#include <QMenu>
-#include <QPushButton>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QSplitter>
-#include <QTableWidget>
-#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -28,30 +44,96 @@ DesignerLauncher &launcher()
     return current;
 }
 
-QString kindText(ReportObject::Type type)
-{
-    switch (type) {
-    case ReportObject::Type::Text:
-        return QStringLiteral("文本");
-    case ReportObject::Type::Money:
-        return QStringLiteral("金额框");
-    case ReportObject::Type::Picture:
-        return QStringLiteral("图片");
-    case ReportObject::Type::Line:
-        return QStringLiteral("线条");
-    }
-    return {};
-}
-
 QString number(double value)
 {
-    return QString::number(value, 'f', 1);
+    return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
 
 bool hasText(const ReportObject &o)
 {
     return o.type == ReportObject::Type::Text || o.type == ReportObject::Type::Money;
 }
+
+bool sameObject(const ReportObject &a, const ReportObject &b)
+{
+    return a.type == b.type && a.name == b.name && a.rect == b.rect && a.printable == b.printable && a.text == b.text
+        && a.literal == b.literal && a.font == b.font && a.align == b.align && a.valign == b.valign
+        && a.wordWrap == b.wordWrap && a.shrinkToFit == b.shrinkToFit && a.frame == b.frame && a.color == b.color
+        && a.cells == b.cells && a.decimals == b.decimals && a.currencySymbol == b.currencySymbol
+        && a.lineWidth == b.lineWidth && a.pictureData == b.pictureData;
+}
+
+// The encoded bytes the engine keeps: PNG and JPEG as they are, anything else as PNG.
+QByteArray pictureBytes(const QString &path, QImage *image)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > ReportLimits::MaxPictureBytes * 4)
+        return {};
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > ReportLimits::MaxPictureSide || size.height() > ReportLimits::MaxPictureSide)
+        return {};
+    const QByteArray format = reader.format();
+    *image = reader.read();
+    if (image->isNull())
+        return {};
+    if ((format == "png" || format == "jpeg" || format == "jpg") && bytes.size() <= ReportLimits::MaxPictureBytes)
+        return bytes;
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    image->save(&out, "PNG");
+    return png.size() <= ReportLimits::MaxPictureBytes ? png : QByteArray();
+}
+
+QStringList parts(const QString &message)
+{
+    return message.split(u'|');
+}
+
+QList<double> parseSizes(const QString &text, bool *ok)
+{
+    QList<double> sizes;
+    *ok = true;
+    for (const QString &part : text.split(QRegularExpression(QStringLiteral("[,，\\s]+")), Qt::SkipEmptyParts)) {
+        bool good = false;
+        const double v = part.toDouble(&good);
+        if (!good || !std::isfinite(v) || v < 1 || v > ReportLimits::MaxCoordinate) {
+            *ok = false;
+            return {};
+        }
+        sizes.append(v);
+    }
+    *ok = !sizes.isEmpty() && sizes.size() <= ReportLimits::MaxGridLines;
+    return sizes;
+}
+
+QString joinSizes(const QList<double> &sizes)
+{
+    QStringList texts;
+    for (double s : sizes)
+        texts << number(s);
+    return texts.join(QStringLiteral(", "));
+}
+
+// The variable list: an entry dragged out is the text it puts into a content field.
+class VariableTree : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        auto *data = new QMimeData;
+        if (!items.isEmpty() && !items.first()->data(0, Qt::UserRole + 1).toBool())
+            data->setText(u'[' + items.first()->data(0, Qt::UserRole).toString() + u']');
+        return data;
+    }
+};
 
 } // namespace
 
@@ -74,103 +156,385 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
     : QDialog(owner), m_engine(engine), m_document(engine.document())
 {
     setObjectName(QStringLiteral("ReportDesignerFrm"));
-    setWindowTitle(InterfaceText(QStringLiteral("模版设计")) + QStringLiteral(" - ") + engine.reportName());
+    setWindowTitle(SCnDesignCaption + engine.reportName());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setMinimumSize(800, 560);
+    setMinimumSize(900, 600);
+    resize(1280, 800);
 
-    PageCombo = new QComboBox(this);
-    PaperWidth = new QDoubleSpinBox(this);
-    PaperHeight = new QDoubleSpinBox(this);
-    for (QDoubleSpinBox *box : {PaperWidth, PaperHeight}) {
-        box->setDecimals(1);
-        box->setRange(ReportLimits::MinPaper, ReportLimits::MaxPaper);
-        box->setSuffix(QStringLiteral(" mm"));
-        box->setKeyboardTracking(false);
-    }
-    AddButton = new QPushButton(QStringLiteral("添加对象(&A)"), this);
-    auto *addMenu = new QMenu(AddButton);
-    for (ReportObject::Type type : {ReportObject::Type::Text, ReportObject::Type::Money, ReportObject::Type::Line})
-        connectAction(addMenu->addAction(kindText(type)), &QAction::triggered, this, [this, type] {
-            const int row = addObject(type);
-            ObjectGrid->setCurrentCell(row, ColName);
-            ObjectGrid->setFocus();
-        });
-    AddButton->setMenu(addMenu);
-    DeleteButton = new QPushButton(QStringLiteral("删除对象(&D)"), this);
-    SaveButton = new QPushButton(QStringLiteral("保存(&S)"), this);
-    CloseButton = new QPushButton(QStringLiteral("关闭(&Q)"), this);
-    AddButton->setObjectName(QStringLiteral("AddButton"));
-    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
-    SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    m_undo = new QUndoStack(this);
+    m_screenEngine = std::make_unique<ReportEngine>(engine.kind());
+    m_screenEngine->setUserFunctionHandler(RMReport1UserFunction);
+    m_variables = designerVariables(DataM ? DataM->DesignTemplateTypeCode : QString(), m_document);
+    setDesignerSamples(*m_screenEngine, m_variables);
 
-    ObjectGrid = new QTableWidget(0, ColumnCount, this);
-    ObjectGrid->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("左(mm)"),
-                                           QStringLiteral("上(mm)"), QStringLiteral("宽(mm)"), QStringLiteral("高(mm)"),
-                                           QStringLiteral("内容"), QStringLiteral("打印"), QStringLiteral("字号"),
-                                           QStringLiteral("金额符号")});
-    ObjectGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ObjectGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    ObjectGrid->horizontalHeader()->setStretchLastSection(false);
-    ObjectGrid->horizontalHeader()->setSectionResizeMode(ColText, QHeaderView::Stretch);
-    ObjectGrid->verticalHeader()->setDefaultSectionSize(22);
+    chooseOpenFile = [this](const QString &filter) { return QFileDialog::getOpenFileName(this, QString(), QString(), filter); };
+    chooseSaveFile = [this](const QString &filter) { return QFileDialog::getSaveFileName(this, QString(), QString(), filter); };
+    choosePicture = chooseOpenFile;
 
-    Preview = new ReportPreview(this);
-    Preview->setZoomMode(ReportPreview::ZoomMode::PageWidth);
+    m_canvas = Canvas = new DesignerCanvas(this);
+    m_canvas->setPreparer([this](const ReportDocument &d) { return prepareForScreen(d); });
+    m_canvas->setToolTip(SCnDesignHintOverflow);
+
+    buildActions();
+
+    auto *panel = new QWidget(this);
+    buildPanel(panel);
+    VariableList = new VariableTree(this);
+    VariableList->setObjectName(QStringLiteral("VariableList"));
+    VariableList->setColumnCount(2);
+    VariableList->setHeaderLabels(parts(SCnDesignVariableHeader));
+    VariableList->setRootIsDecorated(false);
+    VariableList->setDragEnabled(true);
+    VariableList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    fillVariables();
+    connectAction(VariableList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) { insertVariable(item); });
+
     StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setWordWrap(true);
-    StatusLabel->setStyleSheet(QStringLiteral("color: #a40000"));
+    PositionLabel = new QLabel(this);
+    PositionLabel->setObjectName(QStringLiteral("PositionLabel"));
+    PositionLabel->setMinimumWidth(160);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("页："), this));
-    top->addWidget(PageCombo);
-    top->addSpacing(12);
-    top->addWidget(new QLabel(QStringLiteral("纸张宽："), this));
-    top->addWidget(PaperWidth);
-    top->addWidget(new QLabel(QStringLiteral("高："), this));
-    top->addWidget(PaperHeight);
-    top->addStretch();
-    top->addWidget(AddButton);
-    top->addWidget(DeleteButton);
-    top->addSpacing(12);
-    top->addWidget(SaveButton);
-    top->addWidget(CloseButton);
+    auto *side = new QSplitter(Qt::Vertical, this);
+    side->addWidget(panel);
+    side->addWidget(VariableList);
+    side->setStretchFactor(1, 1);
+    auto *main = new QSplitter(Qt::Horizontal, this);
+    main->addWidget(m_canvas);
+    main->addWidget(side);
+    main->setStretchFactor(0, 1);
+    main->setSizes({900, 340});
 
-    auto *previewBox = new QWidget(this);
-    auto *previewLayout = new QVBoxLayout(previewBox);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
-    previewLayout->addWidget(Preview, 1);
-    previewLayout->addWidget(StatusLabel);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(ObjectGrid);
-    splitter->addWidget(previewBox);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
-
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(StatusLabel, 1);
+    statusRow->addWidget(PositionLabel);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(splitter, 1);
-
-    m_previewTimer = new QTimer(this);
-    m_previewTimer->setSingleShot(true);
-    m_previewTimer->setInterval(150);
-    connect(m_previewTimer, &QTimer::timeout, this, [this] { refreshPreview(); });
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(ToolBar);
+    layout->addWidget(Palette);
+    layout->addWidget(main, 1);
+    layout->addLayout(statusRow);
 
     for (int p = 0; p < m_document.pages.size(); ++p)
         PageCombo->addItem(QString::number(p + 1));
     connect(PageCombo, &QComboBox::currentIndexChanged, this, [this](int page) { setCurrentPage(page); });
-    connectAction(PaperWidth, &QDoubleSpinBox::valueChanged, this,
-                  [this] { setPaperSize(PaperWidth->value(), PaperHeight->value()); });
-    connectAction(PaperHeight, &QDoubleSpinBox::valueChanged, this,
-                  [this] { setPaperSize(PaperWidth->value(), PaperHeight->value()); });
-    connectAction(ObjectGrid, &QTableWidget::cellChanged, this, [this](int row, int column) { cellEdited(row, column); });
-    connectAction(DeleteButton, &QPushButton::clicked, this, [this] { deleteObject(ObjectGrid->currentRow()); });
-    connectAction(SaveButton, &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_canvas, &DesignerCanvas::selectionChanged, this, [this] {
+        fillPanel();
+        updateStatus();
+    });
+    connectAction(m_canvas, &DesignerCanvas::objectsEdited, this,
+                  [this](const QList<int> &indices, const QList<ReportObject> &before, const QList<ReportObject> &after) {
+                      m_undo->push(new DesignerObjectsCommand(*this, m_page, indices, before, after));
+                  });
+    connectAction(m_canvas, &DesignerCanvas::gridEdited, this, [this](const ReportPage &before, const ReportPage &after) {
+        m_undo->push(new DesignerPageCommand(*this, m_page, before, after, selectedObjects(), selectedObjects()));
+    });
+    connectAction(m_canvas, &DesignerCanvas::emptyCellActivated, this, [this](int row, int column) { addInCell(row, column); });
+    connect(m_canvas, &DesignerCanvas::cursorMoved, this, [this](QPointF mm) {
+        PositionLabel->setText(fillMessage(SCnDesignPosition, {number(std::round(mm.x() * 10) / 10),
+                                                               number(std::round(mm.y() * 10) / 10)}));
+    });
+    connect(m_undo, &QUndoStack::canUndoChanged, ActUndo, &QAction::setEnabled);
+    connect(m_undo, &QUndoStack::canRedoChanged, ActRedo, &QAction::setEnabled);
+    ActUndo->setEnabled(false);
+    ActRedo->setEnabled(false);
 
     setCurrentPage(0);
-    refreshPreview();
+}
+
+TReportDesignerFrm::~TReportDesignerFrm()
+{
+    // An edit that loses the focus while the window goes would reach a half-destroyed window:
+    // the fields' last signals are cut off first. The commands refer to this window too.
+    m_filling = true;
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+    m_undo->clear();
+}
+
+void TReportDesignerFrm::buildActions()
+{
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Palette = new QToolBar(this);
+    Palette->setObjectName(QStringLiteral("Palette"));
+    Palette->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto make = [this](QToolBar *bar, const char *name, const QString &text, const QKeySequence &key,
+                             std::function<void()> slot) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        bar->addAction(a);
+        addAction(a);
+        connectAction(a, &QAction::triggered, this, [slot] { slot(); });
+        return a;
+    };
+    ActOpen = make(ToolBar, "ActOpen", QStringLiteral("打开"), QKeySequence::Open, [this] { OpenClick(); });
+    ActSaveAs = make(ToolBar, "ActSaveAs", QStringLiteral("另存为"), QKeySequence(), [this] { SaveAsClick(); });
+    ActSave = make(ToolBar, "ActSave", QStringLiteral("保存"), QKeySequence::Save, [this] { SaveClick(); });
+    ToolBar->addSeparator();
+    ActUndo = make(ToolBar, "ActUndo", QStringLiteral("撤销"), QKeySequence::Undo, [this] { m_undo->undo(); });
+    ActRedo = make(ToolBar, "ActRedo", QStringLiteral("重做"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { m_undo->redo(); });
+    ToolBar->addSeparator();
+    ActCopy = make(ToolBar, "ActCopy", QStringLiteral("复制"), QKeySequence::Copy, [this] { copySelection(); });
+    ActPaste = make(ToolBar, "ActPaste", QStringLiteral("粘贴"), QKeySequence::Paste, [this] { pasteClipboard(); });
+    ActDuplicate = make(ToolBar, "ActDuplicate", QStringLiteral("再制"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+        copySelection();
+        pasteClipboard();
+    });
+    ActDelete = make(ToolBar, "ActDelete", QStringLiteral("删除"), QKeySequence::Delete, [this] { deleteSelection(); });
+    ToolBar->addSeparator();
+    ActAlignLeft = make(ToolBar, "ActAlignLeft", QStringLiteral("左对齐"), QKeySequence(), [this] { align(0); });
+    ActAlignRight = make(ToolBar, "ActAlignRight", QStringLiteral("右对齐"), QKeySequence(), [this] { align(1); });
+    ActAlignTop = make(ToolBar, "ActAlignTop", QStringLiteral("顶端对齐"), QKeySequence(), [this] { align(2); });
+    ActAlignBottom = make(ToolBar, "ActAlignBottom", QStringLiteral("底端对齐"), QKeySequence(), [this] { align(3); });
+    ActSameWidth = make(ToolBar, "ActSameWidth", QStringLiteral("同宽"), QKeySequence(), [this] { align(4); });
+    ActSameHeight = make(ToolBar, "ActSameHeight", QStringLiteral("同高"), QKeySequence(), [this] { align(5); });
+    ActFront = make(ToolBar, "ActFront", QStringLiteral("移到最前"), QKeySequence(), [this] { reorder(true); });
+    ActBack = make(ToolBar, "ActBack", QStringLiteral("移到最后"), QKeySequence(), [this] { reorder(false); });
+    ToolBar->addSeparator();
+    ActTestPrint = make(ToolBar, "ActTestPrint", QStringLiteral("试打印"), QKeySequence::Print, [this] { TestPrintClick(); });
+    ActCalibration = make(ToolBar, "ActCalibration", QStringLiteral("校准页"), QKeySequence(), [this] { CalibrationClick(); });
+    ToolBar->addSeparator();
+    ActClose = make(ToolBar, "ActClose", QStringLiteral("关闭"), QKeySequence(), [this] { reject(); });
+
+    auto *objectsLabel = new QLabel(QStringLiteral("插入："), this);
+    objectsLabel->setObjectName(QStringLiteral("ObjectsLabel"));
+    Palette->addWidget(objectsLabel);
+    ActAddText = make(Palette, "ActAddText", QStringLiteral("文本"), QKeySequence(), [this] { addObject(NewObject::Text); });
+    ActAddMoney = make(Palette, "ActAddMoney", QStringLiteral("金额框"), QKeySequence(), [this] { addObject(NewObject::Money); });
+    ActAddLine = make(Palette, "ActAddLine", QStringLiteral("线条"), QKeySequence(), [this] { addObject(NewObject::Line); });
+    ActAddRect = make(Palette, "ActAddRect", QStringLiteral("矩形框"), QKeySequence(), [this] { addObject(NewObject::Rectangle); });
+    ActAddPicture = make(Palette, "ActAddPicture", QStringLiteral("图片"), QKeySequence(), [this] { addPicture(); });
+    Palette->addSeparator();
+    ActImportPicture = make(Palette, "ActImportPicture", QStringLiteral("导入底图"), QKeySequence(), [this] { ImportPictureClick(); });
+    ActRemovePicture = make(Palette, "ActRemovePicture", QStringLiteral("删除底图"), QKeySequence(), [this] { RemovePictureClick(); });
+    Palette->addSeparator();
+    auto *paperLabel = new QLabel(QStringLiteral("纸张宽×高："), this);
+    paperLabel->setObjectName(QStringLiteral("PaperLabel"));
+    Palette->addWidget(paperLabel);
+    PaperWidth = new QDoubleSpinBox(this);
+    PaperHeight = new QDoubleSpinBox(this);
+    PaperWidth->setObjectName(QStringLiteral("PaperWidth"));
+    PaperHeight->setObjectName(QStringLiteral("PaperHeight"));
+    for (QDoubleSpinBox *box : {PaperWidth, PaperHeight}) {
+        box->setDecimals(1);
+        box->setRange(ReportLimits::MinPaper, ReportLimits::MaxPaper);
+        box->setSuffix(QStringLiteral(" 毫米"));
+        box->setKeyboardTracking(false);
+        Palette->addWidget(box);
+        connectAction(box, &QDoubleSpinBox::valueChanged, this, [this] { paperEdited(); });
+    }
+    Palette->addSeparator();
+    auto *pageLabel = new QLabel(QStringLiteral("页："), this);
+    pageLabel->setObjectName(QStringLiteral("PageLabel"));
+    Palette->addWidget(pageLabel);
+    PageCombo = new QComboBox(this);
+    PageCombo->setObjectName(QStringLiteral("PageCombo"));
+    Palette->addWidget(PageCombo);
+    auto *zoomLabel = new QLabel(QStringLiteral("缩放："), this);
+    zoomLabel->setObjectName(QStringLiteral("ZoomLabel"));
+    Palette->addWidget(zoomLabel);
+    ZoomBox = new QComboBox(this);
+    ZoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    ZoomBox->addItems(parts(SCnDesignFits));
+    for (int percent : {50, 75, 100, 150, 200, 300, 400})
+        ZoomBox->addItem(QStringLiteral("%1%").arg(percent), percent);
+    Palette->addWidget(ZoomBox);
+    connect(ZoomBox, &QComboBox::activated, this, [this](int index) {
+        if (index == 0)
+            m_canvas->setFit(DesignerCanvas::Fit::Width);
+        else if (index == 1)
+            m_canvas->setFit(DesignerCanvas::Fit::Page);
+        else
+            m_canvas->setZoom(ZoomBox->itemData(index).toInt() / 100.0);
+    });
+    ActGrid = make(Palette, "ActGrid", QStringLiteral("网格"), QKeySequence(), [this] { m_canvas->setGridVisible(ActGrid->isChecked()); });
+    ActGrid->setCheckable(true);
+    ActSnap = make(Palette, "ActSnap", QStringLiteral("吸附网格"), QKeySequence(), [this] { m_canvas->setSnap(ActSnap->isChecked()); });
+    ActSnap->setCheckable(true);
+}
+
+void TReportDesignerFrm::buildPanel(QWidget *panel)
+{
+    panel->setObjectName(QStringLiteral("PropertyPanel"));
+    const auto edit = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    const auto check = [this](const char *name, const QString &text) {
+        auto *c = new QCheckBox(text, this);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    const auto label = [this](const char *name, const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    NameEdit = edit("NameEdit");
+    LeftEdit = edit("LeftEdit");
+    TopEdit = edit("TopEdit");
+    WidthEdit = edit("WidthEdit");
+    HeightEdit = edit("HeightEdit");
+    ContentEdit = edit("ContentEdit");
+    SizeEdit = edit("SizeEdit");
+    SymbolEdit = edit("SymbolEdit");
+    SymbolEdit->setMaxLength(4);
+    FontBox = new QFontComboBox(this);
+    FontBox->setObjectName(QStringLiteral("FontBox"));
+    BoldCheck = check("BoldCheck", QStringLiteral("粗体"));
+    ItalicCheck = check("ItalicCheck", QStringLiteral("斜体"));
+    WrapCheck = check("WrapCheck", QStringLiteral("自动换行"));
+    ShrinkCheck = check("ShrinkCheck", QStringLiteral("缩小字体填充"));
+    FrameCheck = check("FrameCheck", QStringLiteral("边框线"));
+    PrintableCheck = check("PrintableCheck", QStringLiteral("打印"));
+    HAlignBox = new QComboBox(this);
+    HAlignBox->setObjectName(QStringLiteral("HAlignBox"));
+    HAlignBox->addItems(parts(SCnDesignHAligns));
+    VAlignBox = new QComboBox(this);
+    VAlignBox->setObjectName(QStringLiteral("VAlignBox"));
+    VAlignBox->addItems(parts(SCnDesignVAligns));
+    CellsBox = new QSpinBox(this);
+    CellsBox->setObjectName(QStringLiteral("CellsBox"));
+    CellsBox->setRange(1, 18);
+    CellsBox->setKeyboardTracking(false);
+
+    auto *position = new QHBoxLayout;
+    for (QLineEdit *e : {LeftEdit, TopEdit, WidthEdit, HeightEdit})
+        position->addWidget(e);
+    auto *style = new QHBoxLayout;
+    style->addWidget(SizeEdit);
+    style->addWidget(BoldCheck);
+    style->addWidget(ItalicCheck);
+    auto *alignRow = new QHBoxLayout;
+    alignRow->addWidget(HAlignBox);
+    alignRow->addWidget(VAlignBox);
+    auto *flags = new QHBoxLayout;
+    flags->addWidget(WrapCheck);
+    flags->addWidget(ShrinkCheck);
+    auto *flags2 = new QHBoxLayout;
+    flags2->addWidget(FrameCheck);
+    flags2->addWidget(PrintableCheck);
+    auto *money = new QHBoxLayout;
+    money->addWidget(SymbolEdit);
+    money->addWidget(label("CellsLabel", QStringLiteral("格数：")));
+    money->addWidget(CellsBox);
+
+    GridPanel = new QWidget(this);
+    GridPanel->setObjectName(QStringLiteral("GridPanel"));
+    GridColumnsEdit = edit("GridColumnsEdit");
+    GridRowsEdit = edit("GridRowsEdit");
+    GridLeftEdit = edit("GridLeftEdit");
+    GridTopEdit = edit("GridTopEdit");
+    auto *gridForm = new QFormLayout(GridPanel);
+    gridForm->setContentsMargins(0, 0, 0, 0);
+    gridForm->addRow(label("GridColumnsLabel", QStringLiteral("列宽(毫米)：")), GridColumnsEdit);
+    gridForm->addRow(label("GridRowsLabel", QStringLiteral("行高(毫米)：")), GridRowsEdit);
+    auto *gridPlace = new QHBoxLayout;
+    gridPlace->addWidget(GridLeftEdit);
+    gridPlace->addWidget(GridTopEdit);
+    gridForm->addRow(label("GridPlaceLabel", QStringLiteral("表格左、上：")), gridPlace);
+
+    auto *form = new QFormLayout(panel);
+    form->addRow(label("NameLabel", QStringLiteral("名称：")), NameEdit);
+    form->addRow(label("PositionLabelCaption", QStringLiteral("左、上、宽、高(毫米)：")), position);
+    form->addRow(label("ContentLabel", QStringLiteral("内容：")), ContentEdit);
+    form->addRow(label("FontLabel", QStringLiteral("字体：")), FontBox);
+    form->addRow(label("SizeLabel", QStringLiteral("字号：")), style);
+    form->addRow(label("AlignLabel", QStringLiteral("对齐：")), alignRow);
+    form->addRow(label("TextLabel", QStringLiteral("文字：")), flags);
+    form->addRow(label("OutlineLabel", QStringLiteral("其他：")), flags2);
+    form->addRow(label("SymbolLabel", QStringLiteral("金额符号：")), money);
+    form->addRow(GridPanel);
+
+    connectAction(NameEdit, &QLineEdit::editingFinished, this, [this] { nameEdited(); });
+    connectAction(ContentEdit, &QLineEdit::editingFinished, this, [this] { contentEdited(); });
+    // A variable dropped from the list goes in at once; typing waits for Enter or leaving.
+    connectAction(ContentEdit, &QLineEdit::textEdited, this, [this] {
+        if (!ContentEdit->hasFocus())
+            contentEdited();
+    });
+    const double limit = ReportLimits::MaxCoordinate;
+    connectAction(LeftEdit, &QLineEdit::editingFinished, this, [this, limit] {
+        numberEdited(LeftEdit, [](ReportObject &o, double v) { o.rect.moveLeft(v); }, -limit, limit);
+    });
+    connectAction(TopEdit, &QLineEdit::editingFinished, this, [this, limit] {
+        numberEdited(TopEdit, [](ReportObject &o, double v) { o.rect.moveTop(v); }, -limit, limit);
+    });
+    connectAction(WidthEdit, &QLineEdit::editingFinished, this, [this, limit] {
+        numberEdited(WidthEdit, [](ReportObject &o, double v) { o.rect.setWidth(v); }, 0, limit);
+    });
+    connectAction(HeightEdit, &QLineEdit::editingFinished, this, [this, limit] {
+        numberEdited(HeightEdit, [](ReportObject &o, double v) { o.rect.setHeight(v); }, 0, limit);
+    });
+    connectAction(SizeEdit, &QLineEdit::editingFinished, this, [this] {
+        numberEdited(SizeEdit, [](ReportObject &o, double v) { if (hasText(o)) o.font.size = v; }, 1, 200);
+    });
+    connectAction(SymbolEdit, &QLineEdit::editingFinished, this, [this] {
+        if (m_filling || !SymbolEdit->isModified())
+            return;
+        const QString symbol = SymbolEdit->text();
+        editSelection([&](ReportObject &o) { if (o.type == ReportObject::Type::Money) o.currencySymbol = symbol; });
+    });
+    connectAction(FontBox, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
+        if (!m_filling)
+            editSelection([&](ReportObject &o) { if (hasText(o)) o.font.family = font.family(); });
+    });
+    const auto flag = [this](QCheckBox *box, std::function<void(ReportObject &, bool)> apply) {
+        connectAction(box, &QCheckBox::clicked, this, [this, box, apply](bool) {
+            if (m_filling)
+                return;
+            box->setTristate(false);
+            const bool on = box->isChecked();
+            editSelection([&](ReportObject &o) { apply(o, on); });
+        });
+    };
+    flag(BoldCheck, [](ReportObject &o, bool on) { if (hasText(o)) o.font.bold = on; });
+    flag(ItalicCheck, [](ReportObject &o, bool on) { if (hasText(o)) o.font.italic = on; });
+    flag(WrapCheck, [](ReportObject &o, bool on) { if (hasText(o)) o.wordWrap = on; });
+    flag(ShrinkCheck, [](ReportObject &o, bool on) { if (hasText(o)) o.shrinkToFit = on; });
+    flag(FrameCheck, [](ReportObject &o, bool on) { if (o.type == ReportObject::Type::Text) o.frame = on; });
+    flag(PrintableCheck, [](ReportObject &o, bool on) { o.printable = on; });
+    connectAction(HAlignBox, &QComboBox::activated, this, [this](int index) {
+        editSelection([&](ReportObject &o) { if (hasText(o)) o.align = ReportObject::HAlign(index); });
+    });
+    connectAction(VAlignBox, &QComboBox::activated, this, [this](int index) {
+        editSelection([&](ReportObject &o) { if (hasText(o)) o.valign = ReportObject::VAlign(index); });
+    });
+    connectAction(CellsBox, &QSpinBox::valueChanged, this, [this](int cells) {
+        if (!m_filling)
+            editSelection([&](ReportObject &o) {
+                if (o.type == ReportObject::Type::Money) {
+                    o.cells = cells;
+                    o.decimals = qMin(o.decimals, cells - 1);
+                }
+            });
+    });
+    for (QLineEdit *e : {GridColumnsEdit, GridRowsEdit, GridLeftEdit, GridTopEdit})
+        connectAction(e, &QLineEdit::editingFinished, this, [this] { gridEdited(); });
+}
+
+void TReportDesignerFrm::fillVariables()
+{
+    VariableList->clear();
+    for (const DesignerVariable &v : m_variables) {
+        auto *item = new QTreeWidgetItem(VariableList);
+        const bool view = v.kind == DesignerVariable::Kind::View;
+        item->setText(0, view ? v.name : u'[' + v.name + u']');
+        item->setText(1, v.description);
+        item->setData(0, Qt::UserRole, v.name);
+        item->setData(0, Qt::UserRole + 1, view);
+        if (view)
+            item->setForeground(0, QColor(0x20, 0x4a, 0x87));
+    }
 }
 
 void TReportDesignerFrm::setCurrentPage(int page)
@@ -183,208 +547,642 @@ void TReportDesignerFrm::setCurrentPage(int page)
     PaperWidth->setValue(m_document.pages[page].width);
     PaperHeight->setValue(m_document.pages[page].height);
     m_filling = false;
-    fillGrid();
-    if (Preview->hasReport())
-        Preview->setPage(page + 1);
+    m_canvas->setDocument(&m_document, page);
+    updateOverflow();
+    fillPanel();
+    updateStatus();
 }
 
-void TReportDesignerFrm::fillGrid()
+bool TReportDesignerFrm::isModified() const
+{
+    return !m_undo->isClean();
+}
+
+std::optional<PreparedReport> TReportDesignerFrm::prepareForScreen(const ReportDocument &document)
+{
+    QString error;
+    std::optional<PreparedReport> prepared;
+    if (m_screenEngine->setDocument(document, &error))
+        prepared = m_screenEngine->prepare(&error);
+    if (&document != &m_document && document.pages.size() == 1 && document.pages[0].objects.size()
+                                                                  == m_document.pages.value(m_page).objects.size())
+        m_prepareError = prepared ? QString() : error;
+    return prepared;
+}
+
+void TReportDesignerFrm::designChanged(int page, const QList<int> &selection)
+{
+    if (page != m_page || page >= m_document.pages.size() || PageCombo->count() != m_document.pages.size()) {
+        m_filling = true;
+        PageCombo->clear();
+        for (int p = 0; p < m_document.pages.size(); ++p)
+            PageCombo->addItem(QString::number(p + 1));
+        m_filling = false;
+        setCurrentPage(qBound(0, page, int(m_document.pages.size()) - 1));
+    } else {
+        m_filling = true;
+        PaperWidth->setValue(m_document.pages[page].width);
+        PaperHeight->setValue(m_document.pages[page].height);
+        m_filling = false;
+        m_canvas->refresh();
+    }
+    m_canvas->setSelection(selection);
+    updateOverflow();
+    fillPanel();
+    updateStatus();
+}
+
+void TReportDesignerFrm::updateOverflow()
+{
+    m_overflow.clear();
+    DesignerSampleEvaluator evaluator(m_document, m_variables);
+    const QList<ReportObject> &objects = m_document.pages[m_page].objects;
+    for (int i = 0; i < objects.size(); ++i)
+        if (designerTextOverflows(objects[i], evaluator))
+            m_overflow.insert(i);
+    m_canvas->setOverflowing(m_overflow);
+}
+
+void TReportDesignerFrm::updateStatus()
+{
+    QString text = m_prepareError;
+    QString colour = QStringLiteral("#a40000");
+    if (text.isEmpty()) {
+        for (int i : selectedObjects())
+            if (m_overflow.contains(i)) {
+                text = fillMessage(SCnDesignMsgOverflow, m_document.pages[m_page].objects[i].name);
+                break;
+            }
+    }
+    if (text.isEmpty() && !m_overflow.isEmpty())
+        text = fillMessage(SCnDesignMsgOverflowCount, QString::number(m_overflow.size()));
+    StatusLabel->setStyleSheet(QStringLiteral("color: ") + colour);
+    StatusLabel->setText(text);
+}
+
+QList<int> TReportDesignerFrm::selectedObjects() const
+{
+    return m_canvas->selection();
+}
+
+void TReportDesignerFrm::selectObjects(const QList<int> &indices)
+{
+    m_canvas->setSelection(indices);
+}
+
+void TReportDesignerFrm::fillPanel()
 {
     m_filling = true;
+    const auto guard = qScopeGuard([this] { m_filling = false; });
     const QList<ReportObject> &objects = m_document.pages[m_page].objects;
-    ObjectGrid->setRowCount(int(objects.size()));
-    for (int row = 0; row < objects.size(); ++row) {
-        const ReportObject &o = objects[row];
-        const auto put = [&](int column, const QString &text, bool editable) {
-            auto *item = new QTableWidgetItem(text);
-            if (!editable)
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            ObjectGrid->setItem(row, column, item);
-        };
-        // An object placed in a grid cell takes its place and size from the cell.
-        const bool free = !o.cell.has_value();
-        put(ColName, o.name, true);
-        put(ColKind, kindText(o.type), false);
-        put(ColLeft, number(o.rect.x()), free);
-        put(ColTop, number(o.rect.y()), free);
-        put(ColWidth, number(o.rect.width()), free);
-        put(ColHeight, number(o.rect.height()), free);
-        put(ColText, hasText(o) ? o.text : QString(), hasText(o));
-        auto *printable = new QTableWidgetItem;
-        printable->setFlags((printable->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
-        printable->setCheckState(o.printable ? Qt::Checked : Qt::Unchecked);
-        ObjectGrid->setItem(row, ColPrintable, printable);
-        put(ColFontSize, hasText(o) ? QString::number(o.font.size) : QString(), hasText(o));
-        const bool money = o.type == ReportObject::Type::Money;
-        put(ColSymbol, money ? o.currencySymbol : QString(), money);
+    QList<const ReportObject *> selected;
+    for (int i : selectedObjects())
+        selected.append(&objects[i]);
+    const bool any = !selected.isEmpty();
+    const bool one = selected.size() == 1;
+
+    // A value the selected objects share is shown; differing values leave the field empty.
+    const auto shared = [&](auto get) -> std::optional<decltype(get(*selected.first()))> {
+        if (!any)
+            return std::nullopt;
+        const auto first = get(*selected.first());
+        for (const ReportObject *o : selected)
+            if (!(get(*o) == first))
+                return std::nullopt;
+        return first;
+    };
+    const auto showNumber = [&](QLineEdit *e, auto get) {
+        const auto v = shared(get);
+        e->setText(v ? number(*v) : QString());
+        e->setModified(false);
+    };
+    NameEdit->setText(one ? selected.first()->name : QString());
+    NameEdit->setEnabled(one);
+    const bool free = any && std::all_of(selected.begin(), selected.end(), [](const ReportObject *o) { return !o->cell; });
+    for (QLineEdit *e : {LeftEdit, TopEdit, WidthEdit, HeightEdit})
+        e->setEnabled(free);
+    showNumber(LeftEdit, [](const ReportObject &o) { return o.rect.x(); });
+    showNumber(TopEdit, [](const ReportObject &o) { return o.rect.y(); });
+    showNumber(WidthEdit, [](const ReportObject &o) { return o.rect.width(); });
+    showNumber(HeightEdit, [](const ReportObject &o) { return o.rect.height(); });
+    const bool texts = any && std::all_of(selected.begin(), selected.end(), [](const ReportObject *o) { return hasText(*o); });
+    for (QWidget *w : std::initializer_list<QWidget *>{ContentEdit, FontBox, SizeEdit, BoldCheck, ItalicCheck, HAlignBox,
+                                                       VAlignBox, WrapCheck, ShrinkCheck})
+        w->setEnabled(texts);
+    const auto content = texts ? shared([](const ReportObject &o) { return o.text; }) : std::nullopt;
+    ContentEdit->setText(content.value_or(QString()));
+    ContentEdit->setModified(false);
+    const auto family = texts ? shared([](const ReportObject &o) { return o.font.family; }) : std::nullopt;
+    if (family)
+        FontBox->setCurrentFont(QFont(*family));
+    else
+        FontBox->setCurrentIndex(-1);
+    showNumber(SizeEdit, [](const ReportObject &o) { return o.font.size; });
+    if (!texts)
+        SizeEdit->clear();
+    const auto showFlag = [&](QCheckBox *box, auto get, bool enabled) {
+        box->setEnabled(enabled);
+        const auto v = enabled ? shared(get) : std::nullopt;
+        box->setTristate(enabled && !v);
+        box->setCheckState(!v ? (enabled ? Qt::PartiallyChecked : Qt::Unchecked) : *v ? Qt::Checked : Qt::Unchecked);
+    };
+    showFlag(BoldCheck, [](const ReportObject &o) { return o.font.bold; }, texts);
+    showFlag(ItalicCheck, [](const ReportObject &o) { return o.font.italic; }, texts);
+    showFlag(WrapCheck, [](const ReportObject &o) { return o.wordWrap; }, texts);
+    showFlag(ShrinkCheck, [](const ReportObject &o) { return o.shrinkToFit; }, texts);
+    const bool plainTexts = any && std::all_of(selected.begin(), selected.end(), [](const ReportObject *o) {
+        return o->type == ReportObject::Type::Text;
+    });
+    showFlag(FrameCheck, [](const ReportObject &o) { return o.frame; }, plainTexts);
+    showFlag(PrintableCheck, [](const ReportObject &o) { return o.printable; }, any);
+    const auto h = texts ? shared([](const ReportObject &o) { return int(o.align); }) : std::nullopt;
+    HAlignBox->setCurrentIndex(h.value_or(-1));
+    const auto v = texts ? shared([](const ReportObject &o) { return int(o.valign); }) : std::nullopt;
+    VAlignBox->setCurrentIndex(v.value_or(-1));
+    const bool moneys = any && std::all_of(selected.begin(), selected.end(), [](const ReportObject *o) {
+        return o->type == ReportObject::Type::Money;
+    });
+    SymbolEdit->setEnabled(moneys);
+    CellsBox->setEnabled(moneys);
+    const auto symbol = moneys ? shared([](const ReportObject &o) { return o.currencySymbol; }) : std::nullopt;
+    SymbolEdit->setText(symbol.value_or(QString()));
+    SymbolEdit->setModified(false);
+    const auto cells = moneys ? shared([](const ReportObject &o) { return o.cells; }) : std::nullopt;
+    CellsBox->setValue(cells.value_or(CellsBox->minimum()));
+
+    const ReportPage &page = m_document.pages[m_page];
+    GridPanel->setVisible(page.grid.has_value());
+    if (page.grid) {
+        GridColumnsEdit->setText(joinSizes(page.grid->columns));
+        GridRowsEdit->setText(joinSizes(page.grid->rows));
+        GridLeftEdit->setText(number(page.grid->left));
+        GridTopEdit->setText(number(page.grid->top));
     }
-    m_filling = false;
+    ActDelete->setEnabled(any);
+    ActCopy->setEnabled(any);
+    ActDuplicate->setEnabled(any);
+    for (QAction *a : {ActAlignLeft, ActAlignRight, ActAlignTop, ActAlignBottom, ActSameWidth, ActSameHeight})
+        a->setEnabled(selected.size() > 1);
+    bool picture = false;
+    for (const ReportObject &o : page.objects)
+        picture = picture || isFormPicture(o);
+    ActRemovePicture->setEnabled(picture);
 }
 
-void TReportDesignerFrm::cellEdited(int row, int column)
+void TReportDesignerFrm::editSelection(const std::function<void(ReportObject &)> &change, bool movableOnly)
 {
-    if (m_filling || row < 0 || row >= m_document.pages[m_page].objects.size())
+    const QList<ReportObject> &objects = m_document.pages[m_page].objects;
+    QList<int> indices;
+    QList<ReportObject> before, after;
+    for (int i : selectedObjects()) {
+        if (movableOnly && objects[i].cell)
+            continue;
+        ReportObject changed = objects[i];
+        change(changed);
+        if (sameObject(changed, objects[i]))
+            continue;
+        indices.append(i);
+        before.append(objects[i]);
+        after.append(changed);
+    }
+    if (indices.isEmpty()) {
+        fillPanel();
         return;
-    ReportObject &o = m_document.pages[m_page].objects[row];
-    QTableWidgetItem *item = ObjectGrid->item(row, column);
-    const QString text = item ? item->text().trimmed() : QString();
-    const auto refuse = [&](const QString &old) {
-        // The cell shows the value the object keeps.
-        m_filling = true;
-        item->setText(old);
-        m_filling = false;
+    }
+    m_undo->push(new DesignerObjectsCommand(*this, m_page, indices, before, after));
+    // The command selects what it changed; the rest of the selection stays selected.
+    m_canvas->setSelection(selectedObjects().isEmpty() ? indices : selectedObjects());
+}
+
+void TReportDesignerFrm::changePage(const ReportPage &after, const QList<int> &selectAfter)
+{
+    m_undo->push(new DesignerPageCommand(*this, m_page, m_document.pages[m_page], after, selectedObjects(), selectAfter));
+}
+
+void TReportDesignerFrm::numberEdited(QLineEdit *edit, const std::function<void(ReportObject &, double)> &apply,
+                                      double low, double high)
+{
+    if (m_filling || !edit->isModified() || edit->text().trimmed().isEmpty())
+        return;
+    bool ok = false;
+    const double value = edit->text().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < low || value > high) {
+        fillPanel();
         MsgBox(SCnDesignMsgBadNumber, MsgWarning);
         Abort();
-    };
-    const auto readNumber = [&](double current, double low, double high) {
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        if (!ok || !qIsFinite(value) || value < low || value > high)
-            refuse(number(current));
-        return value;
-    };
-    const double limit = ReportLimits::MaxCoordinate;
-    switch (column) {
-    case ColName:
-        if (text.isEmpty() || text.size() > ReportLimits::MaxNameLength) {
-            refuse(o.name);
-        }
-        for (int p = 0; p < m_document.pages.size(); ++p)
-            for (int i = 0; i < m_document.pages[p].objects.size(); ++i)
-                if ((p != m_page || i != row) && m_document.pages[p].objects[i].name.compare(text, Qt::CaseInsensitive) == 0) {
-                    m_filling = true;
-                    item->setText(o.name);
-                    m_filling = false;
-                    MsgBox(SCnDesignMsgNameExists, MsgWarning);
-                    Abort();
-                }
-        o.name = text;
-        break;
-    case ColLeft:
-        o.rect.moveLeft(readNumber(o.rect.x(), -limit, limit));
-        break;
-    case ColTop:
-        o.rect.moveTop(readNumber(o.rect.y(), -limit, limit));
-        break;
-    case ColWidth:
-        o.rect.setWidth(readNumber(o.rect.width(), 0, limit));
-        break;
-    case ColHeight:
-        o.rect.setHeight(readNumber(o.rect.height(), 0, limit));
-        break;
-    case ColText:
-        o.text = item->text();
-        break;
-    case ColPrintable:
-        o.printable = item->checkState() == Qt::Checked;
-        break;
-    case ColFontSize:
-        o.font.size = readNumber(o.font.size, 1, 200);
-        break;
-    case ColSymbol:
-        if (text.size() > 4)
-            refuse(o.currencySymbol);
-        o.currencySymbol = text;
-        break;
-    default:
-        return;
     }
-    m_modified = true;
-    schedulePreview();
+    const double rounded = std::round(value * 100) / 100;
+    editSelection([&](ReportObject &o) { apply(o, rounded); }, edit != SizeEdit);
 }
 
-QString TReportDesignerFrm::uniqueName(const QString &stem) const
+void TReportDesignerFrm::contentEdited()
 {
+    if (m_filling || !ContentEdit->isModified())
+        return;
+    ContentEdit->setModified(false);
+    const QString text = ContentEdit->text();
+    for (int i : selectedObjects()) {
+        const ReportObject &o = m_document.pages[m_page].objects[i];
+        if (!hasText(o) || o.literal)
+            continue;
+        // A content that does not parse is refused at once, naming the object and the mistake.
+        QString mistake;
+        if (!ReportTextTemplate::parse(text, &mistake)) {
+            fillPanel();
+            MsgBox(fillMessage(SCnDesignMsgExpression, {o.name, mistake}), MsgWarning);
+            Abort();
+        }
+    }
+    editSelection([&](ReportObject &o) { if (hasText(o)) o.text = text; });
+}
+
+bool TReportDesignerFrm::requiredView(const QString &name) const
+{
+    for (const DesignerVariable &v : m_variables)
+        if (v.required && v.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TReportDesignerFrm::nameEdited()
+{
+    const QList<int> selection = selectedObjects();
+    if (m_filling || !NameEdit->isModified() || selection.size() != 1)
+        return;
+    NameEdit->setModified(false);
+    const QString name = NameEdit->text().trimmed();
+    const ReportObject &o = m_document.pages[m_page].objects[selection.first()];
+    if (name == o.name)
+        return;
+    const auto refuse = [&](const QString &message) {
+        fillPanel();
+        MsgBox(message, MsgWarning);
+        Abort();
+    };
+    if (name.isEmpty() || name.size() > ReportLimits::MaxNameLength)
+        refuse(SCnDesignMsgBadName);
+    if (requiredView(o.name))
+        refuse(fillMessage(SCnDesignMsgViewRequired, o.name));
+    const auto [page, index] = m_document.findObject(name);
+    if (index >= 0 && !(page == m_page && index == selection.first()))
+        refuse(SCnDesignMsgNameExists);
+    editSelection([&](ReportObject &obj) { obj.name = name; });
+}
+
+void TReportDesignerFrm::insertVariable(QTreeWidgetItem *item)
+{
+    const QList<int> selection = selectedObjects();
+    if (!item || selection.isEmpty())
+        return;
+    const QString name = item->data(0, Qt::UserRole).toString();
+    if (item->data(0, Qt::UserRole + 1).toBool()) {
+        // A view is found by its object name: the selected object takes it.
+        if (selection.size() != 1)
+            return;
+        NameEdit->setText(name);
+        NameEdit->setModified(true);
+        nameEdited();
+        return;
+    }
+    // The variable goes in at the cursor of the content, or makes the whole content.
+    QString text = ContentEdit->text();
+    const bool editing = ContentEdit->hasFocus();
+    const QString inserted = u'[' + name + u']';
+    if (editing)
+        text.insert(ContentEdit->cursorPosition(), inserted);
+    else
+        text = inserted;
+    ContentEdit->setText(text);
+    ContentEdit->setModified(true);
+    contentEdited();
+}
+
+QString TReportDesignerFrm::uniqueName(const QString &stem, const ReportPage *extra) const
+{
+    QString base = stem;
+    while (!base.isEmpty() && base.back().isDigit())
+        base.chop(1);
+    if (base.isEmpty())
+        base = QStringLiteral("Memo");
     for (int n = 1;; ++n) {
-        const QString name = stem + QString::number(n);
-        if (m_document.findObject(name).first < 0)
+        const QString name = base + QString::number(n);
+        bool taken = m_document.findObject(name).first >= 0;
+        if (extra)
+            for (const ReportObject &o : extra->objects)
+                taken = taken || o.name.compare(name, Qt::CaseInsensitive) == 0;
+        if (!taken)
             return name;
     }
 }
 
+int TReportDesignerFrm::insertObject(ReportObject o)
+{
+    ReportPage after = m_document.pages[m_page];
+    after.objects.append(o);
+    const int index = int(after.objects.size()) - 1;
+    changePage(after, {index});
+    return index;
+}
+
 int TReportDesignerFrm::addObject(ReportObject::Type type)
 {
-    ReportObject o;
-    o.type = type;
     switch (type) {
     case ReportObject::Type::Money:
-        o.name = uniqueName(QStringLiteral("Money"));
-        o.rect = QRectF(10, 10, 60, 9);
-        o.text = QStringLiteral("0");
-        break;
+        return addObject(NewObject::Money);
     case ReportObject::Type::Line:
-        o.name = uniqueName(QStringLiteral("Line"));
-        o.rect = QRectF(10, 10, 60, 0);
-        break;
+        return addObject(NewObject::Line);
     default:
+        return addObject(NewObject::Text);
+    }
+}
+
+int TReportDesignerFrm::addObject(NewObject kind)
+{
+    // New objects appear near the top left of what the user sees of the page.
+    const ReportPage &page = m_document.pages[m_page];
+    QPointF at = m_canvas->toPage(QPointF(40, 40));
+    at.setX(qBound(0.0, std::round(at.x()), qMax(0.0, page.width - 20)));
+    at.setY(qBound(0.0, std::round(at.y()), qMax(0.0, page.height - 10)));
+    ReportObject o;
+    switch (kind) {
+    case NewObject::Money:
+        o.type = ReportObject::Type::Money;
+        o.name = uniqueName(QStringLiteral("Money"));
+        o.rect = QRectF(at, QSizeF(60, 9));
+        o.text = QStringLiteral("[Money]");
+        break;
+    case NewObject::Line:
+        o.type = ReportObject::Type::Line;
+        o.name = uniqueName(QStringLiteral("Line"));
+        o.rect = QRectF(at, QSizeF(60, 0));
+        o.lineWidth = 0.3;
+        break;
+    case NewObject::Rectangle:
+        o.type = ReportObject::Type::Text;
+        o.name = uniqueName(QStringLiteral("Frame"));
+        o.rect = QRectF(at, QSizeF(40, 20));
+        o.literal = true;
+        o.frame = true;
+        break;
+    case NewObject::Text:
         o.type = ReportObject::Type::Text;
         o.name = uniqueName(QStringLiteral("Memo"));
-        o.rect = QRectF(10, 10, 40, 8);
+        o.rect = QRectF(at, QSizeF(40, 7));
         break;
     }
-    m_document.pages[m_page].objects.append(o);
-    m_modified = true;
-    fillGrid();
-    schedulePreview();
-    return int(m_document.pages[m_page].objects.size()) - 1;
+    if (page.grid && kind != NewObject::Line) {
+        // On a grid template the first free cell takes a new text or money box.
+        QSet<QPair<int, int>> taken;
+        for (const ReportObject &obj : page.objects)
+            if (obj.cell)
+                for (int r = obj.cell->row; r < obj.cell->row + obj.cell->rowSpan; ++r)
+                    for (int c = obj.cell->column; c < obj.cell->column + obj.cell->columnSpan; ++c)
+                        taken.insert({r, c});
+        for (int r = 0; r < page.grid->rows.size() && !o.cell; ++r)
+            for (int c = 0; c < page.grid->columns.size() && !o.cell; ++c)
+                if (!taken.contains({r, c})) {
+                    o.cell = ReportGridCell{r, c, 1, 1};
+                    o.rect = page.grid->cellRect(*o.cell);
+                }
+    }
+    return insertObject(o);
 }
 
-void TReportDesignerFrm::deleteObject(int row)
+void TReportDesignerFrm::addInCell(int row, int column)
 {
-    QList<ReportObject> &objects = m_document.pages[m_page].objects;
-    if (row < 0 || row >= objects.size())
-        return;
-    objects.removeAt(row);
-    m_modified = true;
-    fillGrid();
-    if (!objects.isEmpty())
-        ObjectGrid->setCurrentCell(qMin(row, int(objects.size()) - 1), ColName);
-    schedulePreview();
+    const ReportPage &page = m_document.pages[m_page];
+    for (const ReportObject &o : page.objects)
+        if (o.cell && row >= o.cell->row && row < o.cell->row + o.cell->rowSpan && column >= o.cell->column
+            && column < o.cell->column + o.cell->columnSpan)
+            return;
+    ReportObject o;
+    o.name = uniqueName(QStringLiteral("Cell"));
+    o.cell = ReportGridCell{row, column, 1, 1};
+    o.rect = page.grid->cellRect(*o.cell);
+    insertObject(o);
 }
 
-void TReportDesignerFrm::setPaperSize(double widthMm, double heightMm)
+void TReportDesignerFrm::addPicture()
+{
+    const QString path = choosePicture(SCnDesignPictureFiles);
+    if (path.isEmpty())
+        return;
+    QImage image;
+    const QByteArray bytes = pictureBytes(path, &image);
+    if (bytes.isEmpty()) {
+        MsgBox(fillMessage(SCnDesignMsgBadPicture, QFileInfo(path).fileName()), MsgWarning);
+        Abort();
+    }
+    ReportObject o;
+    o.type = ReportObject::Type::Picture;
+    o.name = uniqueName(QStringLiteral("Picture"));
+    o.pictureData = bytes;
+    const double width = 30;
+    o.rect = QRectF(m_canvas->toPage(QPointF(40, 40)).toPoint(), QSizeF(width, width * image.height() / image.width()));
+    insertObject(o);
+}
+
+void TReportDesignerFrm::ImportPictureClick()
+{
+    const QString path = choosePicture(SCnDesignPictureFiles);
+    if (path.isEmpty())
+        return;
+    QImage image;
+    const QByteArray bytes = pictureBytes(path, &image);
+    if (bytes.isEmpty()) {
+        MsgBox(fillMessage(SCnDesignMsgBadPicture, QFileInfo(path).fileName()), MsgWarning);
+        Abort();
+    }
+    ReportPage after = m_document.pages[m_page];
+    // The size the scan says it has, from its resolution; else the paper's size.
+    const double mmWidth = image.dotsPerMeterX() > 0 ? image.width() * 1000.0 / image.dotsPerMeterX() : 0;
+    const double mmHeight = image.dotsPerMeterY() > 0 ? image.height() * 1000.0 / image.dotsPerMeterY() : 0;
+    const bool sized = mmWidth >= ReportLimits::MinPaper && mmWidth <= ReportLimits::MaxPaper
+        && mmHeight >= ReportLimits::MinPaper && mmHeight <= ReportLimits::MaxPaper;
+    if (sized && AskYesNo(fillMessage(SCnDesignMsgPaperFromPicture, {number(std::round(mmWidth)), number(std::round(mmHeight))}))) {
+        after.width = std::round(mmWidth);
+        after.height = std::round(mmHeight);
+    }
+    int index = -1;
+    for (int i = 0; i < after.objects.size() && index < 0; ++i)
+        if (isFormPicture(after.objects[i]))
+            index = i;
+    if (index < 0) {
+        ReportObject o;
+        o.type = ReportObject::Type::Picture;
+        o.name = m_document.findObject(FormPictureName).first < 0 ? FormPictureName : uniqueName(FormPictureName);
+        o.printable = false;
+        after.objects.prepend(o);
+        index = 0;
+    }
+    ReportObject &picture = after.objects[index];
+    picture.pictureData = bytes;
+    picture.picture = QImage();
+    picture.rect = QRectF(0, 0, after.width, after.height);
+    changePage(after, {});
+}
+
+void TReportDesignerFrm::RemovePictureClick()
+{
+    ReportPage after = m_document.pages[m_page];
+    const auto before = after.objects.size();
+    if (!AskYesNo(SCnDesignMsgRemovePicture))
+        return;
+    after.objects.removeIf([](const ReportObject &o) { return isFormPicture(o); });
+    if (after.objects.size() != before)
+        changePage(after, {});
+}
+
+void TReportDesignerFrm::deleteSelection()
+{
+    QList<int> selection = selectedObjects();
+    const ReportPage &page = m_document.pages[m_page];
+    // The form's picture goes only with its own command; the views a print needs stay.
+    selection.removeIf([&](int i) { return isFormPicture(page.objects[i]); });
+    for (int i : selection)
+        if (requiredView(page.objects[i].name)) {
+            MsgBox(fillMessage(SCnDesignMsgViewRequired, page.objects[i].name), MsgWarning);
+            Abort();
+        }
+    if (selection.isEmpty())
+        return;
+    ReportPage after = page;
+    std::sort(selection.begin(), selection.end(), std::greater<int>());
+    for (int i : selection)
+        after.objects.removeAt(i);
+    changePage(after, {});
+}
+
+void TReportDesignerFrm::copySelection()
+{
+    m_clipboard.clear();
+    for (int i : selectedObjects()) {
+        const ReportObject &o = m_document.pages[m_page].objects[i];
+        if (!isFormPicture(o))
+            m_clipboard.append(o);
+    }
+}
+
+void TReportDesignerFrm::pasteClipboard()
+{
+    if (m_clipboard.isEmpty())
+        return;
+    ReportPage after = m_document.pages[m_page];
+    QList<int> selection;
+    for (ReportObject o : m_clipboard) {
+        o.name = uniqueName(o.name, &after);
+        if (o.cell)
+            o.cell.reset(); // a copy of a cell is a free object beside the grid
+        o.rect.translate(2, 2);
+        after.objects.append(o);
+        selection.append(int(after.objects.size()) - 1);
+    }
+    changePage(after, selection);
+}
+
+void TReportDesignerFrm::align(int how)
+{
+    const QList<int> selection = selectedObjects();
+    if (selection.size() < 2)
+        return;
+    // The first object selected is the one the others follow.
+    const QRectF anchor = m_document.pages[m_page].objects[selection.first()].rect;
+    editSelection(
+        [&](ReportObject &o) {
+            switch (how) {
+            case 0: o.rect.moveLeft(anchor.left()); break;
+            case 1: o.rect.moveRight(anchor.right()); break;
+            case 2: o.rect.moveTop(anchor.top()); break;
+            case 3: o.rect.moveBottom(anchor.bottom()); break;
+            case 4: o.rect.setWidth(anchor.width()); break;
+            case 5: o.rect.setHeight(anchor.height()); break;
+            }
+        },
+        true);
+}
+
+void TReportDesignerFrm::reorder(bool front)
+{
+    QList<int> selection = selectedObjects();
+    if (selection.isEmpty())
+        return;
+    std::sort(selection.begin(), selection.end());
+    const ReportPage &page = m_document.pages[m_page];
+    ReportPage after = page;
+    QList<ReportObject> moved;
+    for (int i : selection)
+        moved.append(page.objects[i]);
+    for (auto it = selection.crbegin(); it != selection.crend(); ++it)
+        after.objects.removeAt(*it);
+    int at = int(after.objects.size());
+    if (!front) {
+        // Behind everything but the form's picture.
+        at = 0;
+        while (at < after.objects.size() && isFormPicture(after.objects[at]))
+            ++at;
+    }
+    QList<int> newSelection;
+    for (int k = 0; k < moved.size(); ++k) {
+        after.objects.insert(at + k, moved[k]);
+        newSelection.append(at + k);
+    }
+    changePage(after, newSelection);
+}
+
+void TReportDesignerFrm::paperEdited()
 {
     if (m_filling)
         return;
-    ReportPage &page = m_document.pages[m_page];
-    if (page.width == widthMm && page.height == heightMm)
+    ReportPage after = m_document.pages[m_page];
+    const double width = PaperWidth->value();
+    const double height = PaperHeight->value();
+    if (after.width == width && after.height == height)
         return;
-    page.width = qBound(ReportLimits::MinPaper, widthMm, ReportLimits::MaxPaper);
-    page.height = qBound(ReportLimits::MinPaper, heightMm, ReportLimits::MaxPaper);
-    m_modified = true;
-    schedulePreview();
+    // A form picture that covered the paper keeps covering it.
+    for (ReportObject &o : after.objects)
+        if (isFormPicture(o) && o.rect == QRectF(0, 0, after.width, after.height))
+            o.rect = QRectF(0, 0, width, height);
+    after.width = width;
+    after.height = height;
+    changePage(after, selectedObjects());
 }
 
-void TReportDesignerFrm::schedulePreview()
+void TReportDesignerFrm::gridEdited()
 {
-    m_previewTimer->start();
-}
-
-bool TReportDesignerFrm::refreshPreview()
-{
-    m_previewTimer->stop();
-    // A private engine of the same kind: the template's own default values, the same report
-    // functions, and the engines of the data module untouched until the user saves.
-    ReportEngine engine(m_engine.kind());
-    engine.setUserFunctionHandler(RMReport1UserFunction);
-    QString error;
-    std::optional<PreparedReport> prepared;
-    if (engine.setDocument(m_document, &error))
-        prepared = engine.prepare(&error);
-    if (!prepared) {
-        StatusLabel->setText(error);
-        return false;
+    if (m_filling)
+        return;
+    ReportPage after = m_document.pages[m_page];
+    if (!after.grid)
+        return;
+    bool okColumns = false, okRows = false, okLeft = false, okTop = false;
+    const QList<double> columns = parseSizes(GridColumnsEdit->text(), &okColumns);
+    const QList<double> rows = parseSizes(GridRowsEdit->text(), &okRows);
+    const double left = GridLeftEdit->text().toDouble(&okLeft);
+    const double top = GridTopEdit->text().toDouble(&okTop);
+    if (!okColumns || !okRows || !okLeft || !okTop || qAbs(left) > ReportLimits::MaxCoordinate
+        || qAbs(top) > ReportLimits::MaxCoordinate) {
+        fillPanel();
+        MsgBox(SCnDesignMsgBadNumber, MsgWarning);
+        Abort();
     }
-    StatusLabel->clear();
-    const int page = m_page + 1;
-    Preview->setReport(std::move(*prepared));
-    Preview->setPage(page);
-    return true;
-}
-
-QString TReportDesignerFrm::previewError() const
-{
-    return StatusLabel->text();
+    ReportGrid &g = *after.grid;
+    if (g.columns == columns && g.rows == rows && g.left == left && g.top == top)
+        return;
+    // Cells that no longer exist would leave their objects outside the grid.
+    for (const ReportObject &o : after.objects)
+        if (o.cell && (o.cell->row + o.cell->rowSpan > rows.size() || o.cell->column + o.cell->columnSpan > columns.size())) {
+            fillPanel();
+            MsgBox(fillMessage(SCnDesignMsgCellInUse, o.name), MsgWarning);
+            Abort();
+        }
+    g.columns = columns;
+    g.rows = rows;
+    g.left = left;
+    g.top = top;
+    for (ReportObject &o : after.objects)
+        if (o.cell)
+            o.rect = g.cellRect(*o.cell);
+    changePage(after, selectedObjects());
 }
 
 void TReportDesignerFrm::SaveClick()
@@ -398,16 +1196,158 @@ void TReportDesignerFrm::SaveClick()
     bool saved = true;
     DataM->RMDesigner1SaveReport(&m_engine, name, false, saved);
     if (saved)
-        m_modified = false;
+        m_undo->setClean();
+}
+
+void TReportDesignerFrm::SaveAsClick()
+{
+    ReportDocument copy = m_document;
+    QString error;
+    if (!copy.validate(&error)) {
+        MsgBox(error, MsgError);
+        Abort();
+    }
+    QString path = chooseSaveFile(SCnDesignTemplateFiles);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".json");
+    // The store writes nothing for a save under another name; the file is the designer's.
+    QString name = m_engine.reportName();
+    bool saved = true;
+    if (DataM)
+        DataM->RMDesigner1SaveReport(&m_engine, name, true, saved);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(copy.toJson()) < 0 || !file.commit()) {
+        MsgBox(fillMessage(SCnDesignMsgWriteFailed, path), MsgError);
+        Abort();
+    }
+}
+
+void TReportDesignerFrm::OpenClick()
+{
+    const QString path = chooseOpenFile(SCnDesignTemplateFiles);
+    if (path.isEmpty())
+        return;
+    const QString fileName = QFileInfo(path).fileName();
+    QFile file(path);
+    QString error;
+    std::optional<ReportDocument> opened;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+        error = fillMessage(SCnDesignMsgReadFailed, path);
+    else
+        opened = ReportDocument::fromJson(file.readAll(), &error);
+    if (opened && opened->kind != m_engine.kind()) {
+        error = SCnDesignMsgWrongKind;
+        opened.reset();
+    }
+    if (!opened) {
+        // The design in the window stays as it was.
+        MsgBox(fillMessage(SCnDesignMsgBadFile, {fileName, error}), MsgError);
+        Abort();
+    }
+    m_undo->push(new DesignerDocumentCommand(*this, m_document, *opened));
+    m_variables = designerVariables(DataM ? DataM->DesignTemplateTypeCode : QString(), m_document);
+    setDesignerSamples(*m_screenEngine, m_variables);
+    fillVariables();
+    setCurrentPage(0);
+}
+
+void TReportDesignerFrm::printThroughSetup(const ReportDocument &document, bool samples)
+{
+    // The print set-up prints the data module's engine for the template's own name, so its
+    // stored printer and offsets apply; the engine gets its report back afterwards.
+    const bool isGrid = m_engine.kind() == ReportKind::Grid;
+    ReportEngine &engine = *DataM->engineFor(isGrid);
+    const QByteArray kept = engine.saveToData();
+    const QString keptName = engine.reportName();
+    const QString keptCurrent = CurrentReportName;
+    const auto restore = qScopeGuard([&] {
+        engine.loadFromData(kept, keptName, nullptr);
+        engine.setReportName(keptName);
+        CurrentReportName = keptCurrent;
+    });
+    QString error;
+    if (!engine.setDocument(document, &error)) {
+        MsgBox(error, MsgError);
+        Abort();
+    }
+    if (samples)
+        setDesignerSamples(engine, m_variables);
+    CurrentReportName = m_engine.reportName();
+    engine.setReportName(CurrentReportName);
+    ShowPrintSetup(this, isGrid);
+}
+
+void TReportDesignerFrm::TestPrintClick()
+{
+    printThroughSetup(m_document, true);
+}
+
+ReportDocument TReportDesignerFrm::calibrationDocument() const
+{
+    const ReportPage &source = m_document.pages[m_page];
+    ReportDocument doc = ReportDocument::empty(ReportKind::FreeForm);
+    doc.kind = m_engine.kind();
+    ReportPage page;
+    page.width = source.width;
+    page.height = source.height;
+    if (source.grid) {
+        page.grid = source.grid;
+        page.grid->lines = false;
+    }
+    int n = 0;
+    const auto line = [&](QPointF a, QPointF b, double width) {
+        ReportObject o;
+        o.type = ReportObject::Type::Line;
+        o.name = QStringLiteral("Grid%1").arg(++n);
+        o.rect = QRectF(a, b);
+        o.lineWidth = width;
+        page.objects.append(o);
+    };
+    const auto label = [&](const QRectF &r, const QString &text, double size, bool frame) {
+        ReportObject o;
+        o.name = QStringLiteral("Label%1").arg(++n);
+        o.rect = r;
+        o.text = text;
+        o.literal = true;
+        o.font.size = size;
+        o.valign = ReportObject::VAlign::Top;
+        o.frame = frame;
+        o.lineWidth = 0.3;
+        page.objects.append(o);
+    };
+    // A line every 5 mm, a heavier one and its number every 10 mm.
+    for (int x = 5; x < page.width; x += 5) {
+        line(QPointF(x, 0), QPointF(x, page.height), x % 10 == 0 ? 0.15 : 0.05);
+        if (x % 10 == 0)
+            label(QRectF(x + 0.4, 0.4, 8, 3), QString::number(x), 5, false);
+    }
+    for (int y = 5; y < page.height; y += 5) {
+        line(QPointF(0, y), QPointF(page.width, y), y % 10 == 0 ? 0.15 : 0.05);
+        if (y % 10 == 0)
+            label(QRectF(0.4, y + 0.4, 8, 3), QString::number(y), 5, false);
+    }
+    // The fields' outlines with their names, where the template prints them.
+    for (const ReportObject &o : source.objects)
+        if (!isFormPicture(o) && o.type != ReportObject::Type::Line && o.printable)
+            label(o.rect, o.name, 6, true);
+    doc.pages = {page};
+    return doc;
+}
+
+void TReportDesignerFrm::CalibrationClick()
+{
+    printThroughSetup(calibrationDocument(), false);
 }
 
 bool TReportDesignerFrm::confirmClose()
 {
-    if (!m_modified)
+    if (!isModified())
         return true;
     if (!AskYesNo(SCnDesignMsgSaveChanges))
         return true;
-    return runUserAction([this] { SaveClick(); }) && !m_modified;
+    return runUserAction([this] { SaveClick(); }) && !isModified();
 }
 
 void TReportDesignerFrm::reject()

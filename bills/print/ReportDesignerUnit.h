@@ -1,78 +1,153 @@
-// The report designer: the objects of each page of a template in an editable table (name, kind,
-// position and size in millimetres, content, printable, font size, currency symbol), the paper
-// size, adding and deleting objects, and a live preview of the template with its own default
-// values. Saving validates the template in the engine and stores it through the data module's
+// The report designer: one window for free-form and grid templates. The page is drawn by the
+// engine's own renderer over the form's picture (designer/DesignerCanvas), with a palette of
+// objects, a property panel for the selection, the variable list of the template's bill kind,
+// undo and redo of every change, the form picture imported from a scan or photo, a test print
+// and a calibration page through the print set-up, and template files (save under another name,
+// open). Saving validates the template in the engine and stores it through the data module's
 // designer save, with the design fields that template management filled.
 #pragma once
 
+#include "bills/print/designer/DesignerCommands.h"
+#include "bills/print/designer/DesignerVariables.h"
 #include "libs/report/ReportDocument.h"
+#include "libs/report/ReportEngine.h"
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
+class DesignerCanvas;
+class QAction;
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFontComboBox;
 class QLabel;
-class QPushButton;
-class QTableWidget;
-class QTimer;
-class ReportEngine;
-class ReportPreview;
+class QLineEdit;
+class QSpinBox;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QUndoStack;
+class QWidget;
 
-class TReportDesignerFrm : public QDialog
+class TReportDesignerFrm : public QDialog, private DesignerHost
 {
     Q_OBJECT
 public:
     // Designs the report the engine holds; a save replaces it in the engine and stores it.
     TReportDesignerFrm(ReportEngine &engine, QWidget *owner);
-
-    enum Column { ColName, ColKind, ColLeft, ColTop, ColWidth, ColHeight, ColText, ColPrintable, ColFontSize,
-                  ColSymbol, ColumnCount };
+    ~TReportDesignerFrm() override;
 
     const ReportDocument &document() const { return m_document; }
     int currentPage() const { return m_page; }
     void setCurrentPage(int page);
-    bool isModified() const { return m_modified; }
+    bool isModified() const;
+    QUndoStack *undoStack() const { return m_undo; }
+    DesignerCanvas *canvas() const { return m_canvas; }
+    const QList<DesignerVariable> &variables() const { return m_variables; }
 
-    // Adds an object of a kind to the current page under a new unique name; returns its row.
+    // Adds an object of a kind to the current page under a new unique name, selects it and
+    // returns its index. A rectangle is a text object with a frame and no content.
+    enum class NewObject { Text, Money, Line, Rectangle };
+    int addObject(NewObject kind);
     int addObject(ReportObject::Type type);
-    void deleteObject(int row);
-    void setPaperSize(double widthMm, double heightMm);
-    // Prepares the template as it stands into the preview; false (and the reason shown under
-    // the preview) when it cannot be prepared.
-    bool refreshPreview();
-    QString previewError() const;
+    void selectObjects(const QList<int> &indices);
+    QList<int> selectedObjects() const;
+    // The overflowing objects of the current page, by index.
+    QSet<int> overflowingObjects() const { return m_overflow; }
 
     void SaveClick();
+    void SaveAsClick();
+    void OpenClick();
+    void ImportPictureClick();
+    void RemovePictureClick();
+    void TestPrintClick();
+    void CalibrationClick();
 
+    // File choosers; tests replace them. An empty name cancels.
+    std::function<QString(const QString &filter)> chooseOpenFile;
+    std::function<QString(const QString &filter)> chooseSaveFile;
+    std::function<QString(const QString &filter)> choosePicture;
+
+    // The calibration page for the current page: a millimetre grid and the fields' outlines.
+    ReportDocument calibrationDocument() const;
+
+    QToolBar *ToolBar;
+    QToolBar *Palette;
+    QAction *ActOpen, *ActSaveAs, *ActSave, *ActUndo, *ActRedo, *ActCopy, *ActPaste, *ActDuplicate, *ActDelete;
+    QAction *ActAlignLeft, *ActAlignRight, *ActAlignTop, *ActAlignBottom, *ActSameWidth, *ActSameHeight;
+    QAction *ActFront, *ActBack, *ActGrid, *ActSnap, *ActImportPicture, *ActRemovePicture, *ActTestPrint,
+        *ActCalibration, *ActClose;
+    QAction *ActAddText, *ActAddMoney, *ActAddLine, *ActAddRect, *ActAddPicture;
     QComboBox *PageCombo;
+    QComboBox *ZoomBox;
     QDoubleSpinBox *PaperWidth;
     QDoubleSpinBox *PaperHeight;
-    QPushButton *AddButton;
-    QPushButton *DeleteButton;
-    QPushButton *SaveButton;
-    QPushButton *CloseButton;
-    QTableWidget *ObjectGrid;
-    ReportPreview *Preview;
+    DesignerCanvas *Canvas;
+
+    // The property panel.
+    QLineEdit *NameEdit, *LeftEdit, *TopEdit, *WidthEdit, *HeightEdit, *ContentEdit, *SizeEdit, *SymbolEdit;
+    QFontComboBox *FontBox;
+    QCheckBox *BoldCheck, *ItalicCheck, *WrapCheck, *ShrinkCheck, *FrameCheck, *PrintableCheck;
+    QComboBox *HAlignBox, *VAlignBox;
+    QSpinBox *CellsBox;
+    QWidget *GridPanel;
+    QLineEdit *GridColumnsEdit, *GridRowsEdit, *GridLeftEdit, *GridTopEdit;
+    QTreeWidget *VariableList;
     QLabel *StatusLabel;
+    QLabel *PositionLabel;
 
 protected:
     // Closing asks to save a changed template first.
     void reject() override;
 
 private:
-    void fillGrid();
-    void cellEdited(int row, int column);
-    void schedulePreview();
+    ReportDocument &designDocument() override { return m_document; }
+    void designChanged(int page, const QList<int> &selection) override;
+
+    void buildActions();
+    void buildPanel(QWidget *panel);
+    void fillVariables();
+    void fillPanel();
+    void updateOverflow();
+    void updateStatus();
+    std::optional<PreparedReport> prepareForScreen(const ReportDocument &document);
+
+    // Applies `change` to every selected object as one undoable step.
+    void editSelection(const std::function<void(ReportObject &)> &change, bool movableOnly = false);
+    void changePage(const ReportPage &after, const QList<int> &selectAfter);
+    void numberEdited(QLineEdit *edit, const std::function<void(ReportObject &, double)> &apply, double low,
+                      double high);
+    void contentEdited();
+    void nameEdited();
+    void insertVariable(QTreeWidgetItem *item);
+    void deleteSelection();
+    void copySelection();
+    void pasteClipboard();
+    void align(int how);
+    void reorder(bool front);
+    void paperEdited();
+    void gridEdited();
+    void addInCell(int row, int column);
+    void addPicture();
+    void printThroughSetup(const ReportDocument &document, bool samples);
+    QString uniqueName(const QString &stem, const ReportPage *extra = nullptr) const;
+    bool requiredView(const QString &name) const;
+    int insertObject(ReportObject o);
     bool confirmClose();
-    QString uniqueName(const QString &stem) const;
 
     ReportEngine &m_engine;
     ReportDocument m_document;
     int m_page = 0;
+    QUndoStack *m_undo;
+    DesignerCanvas *m_canvas;
+    std::unique_ptr<ReportEngine> m_screenEngine; // prepares the page with the sample values
+    QList<DesignerVariable> m_variables;
+    QSet<int> m_overflow;
+    QString m_prepareError;
+    QList<ReportObject> m_clipboard;
     bool m_filling = false;
-    bool m_modified = false;
-    QTimer *m_previewTimer;
 };
 
 // Opens the designer modally on an engine. Tests replace it; the default runs TReportDesignerFrm.

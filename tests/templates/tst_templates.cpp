@@ -18,12 +18,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
 namespace {
+
+// Types into a field of the designer's property panel and confirms it with Enter; Chinese
+// arrives as an input method commits it.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
 
 struct DialogAnswer
 {
@@ -192,10 +203,12 @@ void TestTemplates::newGridTemplate()
         ++designerRuns;
         QCOMPARE(&engine, DataM->RMGridReport1);
         TReportDesignerFrm designer(engine, owner);
-        // The grid's own cell keeps its place; a free object can be added beside it.
+        // A money box takes the grid's free cell.
         const int row = designer.addObject(ReportObject::Type::Money);
-        designer.ObjectGrid->item(row, TReportDesignerFrm::ColText)->setText(QStringLiteral("1234.5"));
-        QVERIFY2(designer.refreshPreview(), qPrintable(designer.previewError()));
+        typeInto(designer.ContentEdit, QStringLiteral("1234.5"));
+        QCOMPARE(designer.document().pages[0].objects[row].text, QStringLiteral("1234.5"));
+        QVERIFY(designer.document().pages[0].objects[row].cell.has_value());
+        QVERIFY2(designer.StatusLabel->text().isEmpty(), qPrintable(designer.StatusLabel->text()));
         runUserAction([&] { designer.SaveClick(); });
     });
     window.TBAddClick();
@@ -393,19 +406,13 @@ void TestTemplates::designerEditReachesPrint()
     SetDesignerLauncher([this](ReportEngine &engine, QWidget *owner) {
         ++designerRuns;
         TReportDesignerFrm designer(engine, owner);
-        QVERIFY2(designer.refreshPreview(), qPrintable(designer.previewError()));
-        QVERIFY(designer.Preview->hasReport());
-        const int row = designer.addObject(ReportObject::Type::Text);
-        QTableWidget *grid = designer.ObjectGrid;
-        grid->item(row, TReportDesignerFrm::ColText)->setText(QStringLiteral("设计文字"));
-        grid->item(row, TReportDesignerFrm::ColLeft)->setText(QStringLiteral("33.5"));
-        grid->item(row, TReportDesignerFrm::ColTop)->setText(QStringLiteral("44"));
-        grid->item(row, TReportDesignerFrm::ColWidth)->setText(QStringLiteral("50"));
+        designer.addObject(ReportObject::Type::Text);
+        typeInto(designer.ContentEdit, QStringLiteral("设计文字"));
+        typeInto(designer.LeftEdit, QStringLiteral("33.5"));
+        typeInto(designer.TopEdit, QStringLiteral("44"));
+        typeInto(designer.WidthEdit, QStringLiteral("50"));
         designer.PaperWidth->setValue(201);
         QVERIFY(designer.isModified());
-        // The live preview follows the edit.
-        QVERIFY2(designer.refreshPreview(), qPrintable(designer.previewError()));
-        QCOMPARE(designer.Preview->report().pages.value(0).size.width(), 201.0);
         runUserAction([&] { designer.SaveClick(); });
         QVERIFY(!designer.isModified());
     });
@@ -441,17 +448,21 @@ void TestTemplates::designerRefusesBadTemplate()
         ++designerRuns;
         TReportDesignerFrm designer(engine, owner);
         const int row = designer.addObject(ReportObject::Type::Text);
-        designer.ObjectGrid->item(row, TReportDesignerFrm::ColText)->setText(QStringLiteral("[IIF(1"));
-        QVERIFY(!designer.refreshPreview());
-        QVERIFY(!designer.previewError().isEmpty());
-        QVERIFY(!runUserAction([&] { designer.SaveClick(); }));
-        QVERIFY(designer.isModified());
+        const QString name = designer.document().pages[0].objects[row].name;
+        // An expression that does not parse is refused at once, naming the object.
+        typeInto(designer.ContentEdit, QStringLiteral("[IIF(1"));
+        QCOMPARE(env->messages->shown.size(), 1);
+        QVERIFY2(env->messages->shown[0].first.contains(name), qPrintable(env->messages->shown[0].first));
+        QCOMPARE(designer.document().pages[0].objects[row].text, QString());
+        QCOMPARE(designer.ContentEdit->text(), QString());
+        designer.undoStack()->undo(); // the object added goes again
+        QVERIFY(!designer.isModified());
     });
     answer(window, {QString(), QString(), QString()});
     window.TBEditClick();
     QCOMPARE(designerRuns, 1);
     QCOMPARE(env->messages->shown.size(), 1);
-    QCOMPARE(env->messages->shown[0].second, int(MsgError));
+    QCOMPARE(env->messages->shown[0].second, int(MsgWarning));
     QCOMPARE(field(QStringLiteral("002"), QStringLiteral("TemplateData")).toByteArray(), before);
 }
 
@@ -460,32 +471,37 @@ void TestTemplates::designerCellChecks()
     QString name;
     bool isGrid = false;
     QVERIFY(DataM->LoadReportTemplate(QStringLiteral("001"), name, isGrid));
+    DataM->DesignTemplateTypeCode = QStringLiteral("001");
     TReportDesignerFrm designer(*DataM->RMReport1, nullptr);
-    QTableWidget *grid = designer.ObjectGrid;
-    const int rows = grid->rowCount();
-    QVERIFY(rows > 5);
-    // A name another object has, a width that is not a number: refused, the cell shows the old value.
-    const QString first = grid->item(0, TReportDesignerFrm::ColName)->text();
-    grid->item(1, TReportDesignerFrm::ColName)->setText(first.toLower());
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    const auto &objects = [&]() -> const QList<ReportObject> & { return designer.document().pages[0].objects; };
+    const int count = int(objects().size());
+    QVERIFY(count > 5);
+    // A name another object has, a width that is not a number: refused, the field shows the old value.
+    designer.selectObjects({2});
+    typeInto(designer.NameEdit, objects()[1].name.toLower());
     QCOMPARE(env->messages->shown.size(), 1);
-    QVERIFY(grid->item(1, TReportDesignerFrm::ColName)->text() != first.toLower());
-    grid->item(1, TReportDesignerFrm::ColWidth)->setText(QStringLiteral("abc"));
+    QCOMPARE(designer.NameEdit->text(), objects()[2].name);
+    typeInto(designer.WidthEdit, QStringLiteral("abc"));
     QCOMPARE(env->messages->shown.size(), 2);
-    QCOMPARE(grid->item(1, TReportDesignerFrm::ColWidth)->text(),
-             QString::number(designer.document().pages[0].objects[1].rect.width(), 'f', 1));
+    QCOMPARE(designer.WidthEdit->text(), QString::number(objects()[2].rect.width()));
     QVERIFY(!designer.isModified());
     // Deleting an object removes it from the page; the engine keeps its report until a save.
-    designer.deleteObject(1);
-    QCOMPARE(grid->rowCount(), rows - 1);
-    QCOMPARE(designer.document().pages[0].objects.size(), rows - 1);
-    QCOMPARE(DataM->RMReport1->document().pages[0].objects.size(), rows);
-    // The money box's symbol.
+    designer.ActDelete->trigger();
+    QCOMPARE(objects().size(), count - 1);
+    QCOMPARE(DataM->RMReport1->document().pages[0].objects.size(), count);
+    // The money box a print needs cannot be deleted; its symbol and printing are set in the panel.
     const auto [page, money] = designer.document().findObject(QStringLiteral("MoneyMemo1"));
     QVERIFY(money >= 0);
-    grid->item(money, TReportDesignerFrm::ColSymbol)->setText(QStringLiteral("$"));
-    QCOMPARE(designer.document().pages[page].objects[money].currencySymbol, QStringLiteral("$"));
-    grid->item(money, TReportDesignerFrm::ColPrintable)->setCheckState(Qt::Unchecked);
-    QVERIFY(!designer.document().pages[page].objects[money].printable);
+    designer.selectObjects({money});
+    designer.ActDelete->trigger();
+    QCOMPARE(env->messages->shown.size(), 3);
+    QCOMPARE(objects().size(), count - 1);
+    typeInto(designer.SymbolEdit, QStringLiteral("$"));
+    QCOMPARE(objects()[money].currencySymbol, QStringLiteral("$"));
+    QTest::mouseClick(designer.PrintableCheck, Qt::LeftButton, {}, QPoint(8, designer.PrintableCheck->height() / 2));
+    QVERIFY(!objects()[money].printable);
 }
 
 void TestTemplates::listEditStoredWhenLeavingRow()

@@ -1,0 +1,256 @@
+#include "bills/print/designer/DesignerVariables.h"
+
+#include "data/MessageTable.h"
+#include "data/ReportFunctions.h"
+#include "libs/report/ReportEngine.h"
+#include "libs/report/ReportRenderer.h"
+
+#include <QSet>
+
+namespace {
+
+using Kind = DesignerVariable::Kind;
+
+struct Entry
+{
+    const char *name;
+    Kind kind;
+    bool required = false;
+};
+
+// What each kind's entry window and reprint set, in the order they set it.
+QList<Entry> kindEntries(const QString &code)
+{
+    const QList<Entry> currency = {{"CurrencySymbol", Kind::Text}, {"CurrencyName", Kind::Text}};
+    QList<Entry> list;
+    if (code == u"001") {
+        list = {{"date", Kind::Date}, {"Money", Kind::Amount}, {"skr", Kind::Text}, {"Lskr", Kind::Text},
+                {"BankNum", Kind::Text}, {"mima", Kind::Text}, {"fkh", Kind::Text}, {"zhanghao", Kind::Text},
+                {"yongtu", Kind::Text}, {"notes", Kind::Text}};
+        list += currency;
+        list += {{"MoneyMemo1", Kind::View, true}, {"Memo2", Kind::View}};
+    } else if (code == u"002") {
+        list = {{"date", Kind::Date}, {"Money", Kind::Amount}, {"cpr", Kind::Text}, {"cprzh", Kind::Text},
+                {"cprbank", Kind::Text}, {"skr", Kind::Text}, {"skrzh", Kind::Text}, {"skrbank", Kind::Text},
+                {"notes", Kind::Text}, {"pjzl", Kind::Text}, {"pjzs", Kind::Text}, {"pjhm", Kind::Text}};
+        list += currency;
+        list += {{"CprMemo", Kind::View, true}, {"SkrMemo", Kind::View, true}, {"Money", Kind::View, true},
+                 {"LMoney", Kind::View, true}};
+    } else if (code == u"003") {
+        list = {{"date", Kind::Date}, {"Money", Kind::Text}, {"zhifuPass", Kind::Text}, {"hkr", Kind::Text},
+                {"hkrzh", Kind::Text}, {"hkrbank", Kind::Text}, {"hkrsheng", Kind::Text}, {"hkrshixian", Kind::Text},
+                {"skr", Kind::Text}, {"skrzh", Kind::Text}, {"skrbank", Kind::Text}, {"skrsheng", Kind::Text},
+                {"skrshixian", Kind::Text}, {"yongtu", Kind::Text}, {"notes", Kind::Text}};
+        list += currency;
+        list += {{"MoneyType", Kind::Text}, {"ywType", Kind::Text}, {"putong", Kind::Text}, {"jiaji", Kind::Text},
+                 {"hkr", Kind::View, true}, {"MoneyMemo1", Kind::View, true}, {"HKRZHMemo", Kind::View},
+                 {"HKRBankMemo", Kind::View}};
+    } else if (code == u"004") {
+        list = {{"date", Kind::Date}, {"Money", Kind::Text}, {"ckrzh", Kind::Text}, {"ckrbank", Kind::Text},
+                {"kxly", Kind::Text}, {"jkr", Kind::Text}};
+        list += currency;
+        list += {{"ckrMemo", Kind::View, true}, {"MoneyMemo1", Kind::View, true}};
+    } else if (code == u"005") {
+        list = {{"date", Kind::Date}, {"jjrdw", Kind::Text}, {"jjrdz", Kind::Text}, {"jjrxm", Kind::Text},
+                {"jjrdh", Kind::Text}, {"jjryb", Kind::Text}, {"sjrdw", Kind::Text}, {"sjrdz", Kind::Text},
+                {"sjrxm", Kind::Text}, {"sjrdh", Kind::Text}, {"sjryb", Kind::Text}, {"sjrshixian", Kind::Text},
+                {"yjlb", Kind::Integer}, {"njpm", Kind::Text}, {"sl", Kind::Text}, {"bj", Kind::Boolean},
+                {"bjje", Kind::Text}, {"jjrdwMemo", Kind::View, true}};
+    } else if (code == u"006") {
+        list = {{"date", Kind::Date}, {"jjrdw", Kind::Text}, {"jjrxm", Kind::Text}, {"jjrdh", Kind::Text},
+                {"jjrdzq", Kind::Text}, {"jjrdzz", Kind::Text}, {"jjrdzl", Kind::Text}, {"jjrdzh", Kind::Text},
+                {"jjrdzo", Kind::Text}, {"sjrdw", Kind::Text}, {"sjrxm", Kind::Text}, {"sjrdh", Kind::Text},
+                {"sjrdzq", Kind::Text}, {"sjrdzz", Kind::Text}, {"sjrdzl", Kind::Text}, {"sjrdzh", Kind::Text},
+                {"sjrdzo", Kind::Text}, {"dfyz", Kind::Boolean}, {"dshz", Kind::Boolean},
+                {"fhxqdhzl", Kind::Boolean}, {"dxtz", Kind::Boolean}, {"gxhfw", Kind::Boolean},
+                {"ypdj", Kind::Boolean}, {"js", Kind::Text}, {"dshk", Kind::Boolean}, {"dsje", Kind::Text},
+                {"bx", Kind::Boolean}, {"bxje", Kind::Text}, {"jjrdwMemo", Kind::View, true}};
+    } else if (code == u"007") {
+        list = {{"date", Kind::Date}, {"jjrdw", Kind::Text}, {"jjrxm", Kind::Text}, {"jjrdh", Kind::Text},
+                {"jjrdzs", Kind::Text}, {"jjrdzshi", Kind::Text}, {"jjrdzq", Kind::Text}, {"jjrdzz", Kind::Text},
+                {"jjrdzo", Kind::Text}, {"sjrdw", Kind::Text}, {"sjrxm", Kind::Text}, {"sjrdh", Kind::Text},
+                {"sjrdzs", Kind::Text}, {"sjrdzshi", Kind::Text}, {"sjrdzq", Kind::Text}, {"sjrdzz", Kind::Text},
+                {"sjrdzo", Kind::Text}, {"fkfs", Kind::Integer}, {"dsfdz", Kind::Text}, {"dxfw", Kind::Boolean},
+                {"sjhm", Kind::Text}, {"jjrdwMemo", Kind::View, true}};
+    }
+    return list;
+}
+
+// The kind's descriptions: one "name=text" line each, views written "@name=text".
+QString descriptionsOf(const QString &code)
+{
+    if (code == u"001")
+        return SCnDesignVarsCheque;
+    if (code == u"002")
+        return SCnDesignVarsDeposit;
+    if (code == u"003")
+        return SCnDesignVarsDraft;
+    if (code == u"004")
+        return SCnDesignVarsCash;
+    if (code == u"005")
+        return SCnDesignVarsEms;
+    if (code == u"006")
+        return SCnDesignVarsCityMail;
+    if (code == u"007")
+        return SCnDesignVarsCourier;
+    return {};
+}
+
+} // namespace
+
+QList<DesignerVariable> designerVariables(const QString &billTypeCode, const ReportDocument &document)
+{
+    QHash<QString, QString> texts;
+    for (const QString &line : descriptionsOf(billTypeCode).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            texts.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    QList<DesignerVariable> list;
+    QSet<QString> known;
+    for (const Entry &e : kindEntries(billTypeCode)) {
+        DesignerVariable v;
+        v.name = QString::fromLatin1(e.name);
+        v.kind = e.kind;
+        v.required = e.required;
+        const QString key = (e.kind == Kind::View ? QStringLiteral("@") : QString()) + v.name;
+        v.description = texts.value(key, v.name);
+        if (e.kind != Kind::View)
+            known.insert(v.name.toCaseFolded());
+        list.append(v);
+    }
+    for (const ReportVariable &stored : document.variables) {
+        if (known.contains(stored.name.toCaseFolded()))
+            continue;
+        DesignerVariable v;
+        v.name = stored.name;
+        v.description = SCnDesignTemplateVariable;
+        v.kind = Kind::Text;
+        list.append(v);
+    }
+    return list;
+}
+
+bool isFormPicture(const ReportObject &o)
+{
+    return o.type == ReportObject::Type::Picture && !o.printable;
+}
+
+ReportValue designerSampleValue(const DesignerVariable &v)
+{
+    switch (v.kind) {
+    case Kind::Date:
+        return ReportValue::dateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    case Kind::Amount:
+        return ReportValue::number(*ReportDecimal::parse(u"1234.56"));
+    case Kind::Integer:
+        return ReportValue::integer(0);
+    case Kind::Boolean:
+        return ReportValue::boolean(true);
+    case Kind::Text:
+    case Kind::View:
+        break;
+    }
+    // Amounts that a kind passes as text read as one.
+    if (v.name.compare(u"Money", Qt::CaseInsensitive) == 0)
+        return ReportValue::text(QStringLiteral("1234.56"));
+    if (v.name.compare(u"CurrencySymbol", Qt::CaseInsensitive) == 0)
+        return ReportValue::text(QStringLiteral("￥"));
+    return ReportValue::text(v.description);
+}
+
+void setDesignerSamples(ReportEngine &engine, const QList<DesignerVariable> &variables)
+{
+    for (const DesignerVariable &v : variables)
+        if (v.kind != Kind::View && v.description != SCnDesignTemplateVariable)
+            engine.setValue(v.name, designerSampleValue(v));
+}
+
+DesignerSampleEvaluator::DesignerSampleEvaluator(const ReportDocument &document, const QList<DesignerVariable> &variables)
+    : m_document(document)
+{
+    for (const DesignerVariable &v : variables)
+        if (v.kind != Kind::View && v.description != SCnDesignTemplateVariable)
+            m_samples.insert(v.name.toCaseFolded(), designerSampleValue(v));
+}
+
+ReportValue DesignerSampleEvaluator::variable(const QString &name)
+{
+    const QString key = name.toCaseFolded();
+    const auto sample = m_samples.constFind(key);
+    if (sample != m_samples.constEnd())
+        return *sample;
+    for (const ReportVariable &v : m_document.variables) {
+        if (v.name.toCaseFolded() != key)
+            continue;
+        if (v.type != ReportVariable::Type::Expression)
+            return v.value();
+        if (m_depth > 32)
+            throw ReportError(name);
+        const auto parsed = ReportExpression::parse(v.text);
+        if (!parsed)
+            throw ReportError(name);
+        ++m_depth;
+        ReportValue result = parsed->evaluate(*this);
+        --m_depth;
+        return result;
+    }
+    throw ReportError(name);
+}
+
+bool DesignerSampleEvaluator::userFunction(const QString &name, ReportFunctionCall &call, ReportValue &result)
+{
+    return RMReport1UserFunction(name, call, result);
+}
+
+int designerTextFlags(const ReportObject &o)
+{
+    int flags = 0;
+    switch (o.align) {
+    case ReportObject::HAlign::Left:
+        flags |= Qt::AlignLeft;
+        break;
+    case ReportObject::HAlign::Center:
+        flags |= Qt::AlignHCenter;
+        break;
+    case ReportObject::HAlign::Right:
+        flags |= Qt::AlignRight;
+        break;
+    }
+    switch (o.valign) {
+    case ReportObject::VAlign::Top:
+        flags |= Qt::AlignTop;
+        break;
+    case ReportObject::VAlign::Middle:
+        flags |= Qt::AlignVCenter;
+        break;
+    case ReportObject::VAlign::Bottom:
+        flags |= Qt::AlignBottom;
+        break;
+    }
+    if (o.wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+bool designerTextOverflows(const ReportObject &o, DesignerSampleEvaluator &evaluator)
+{
+    if (o.type != ReportObject::Type::Text || o.rect.isEmpty())
+        return false;
+    QString text;
+    try {
+        const auto parsed = o.literal ? std::optional(ReportTextTemplate::literal(o.text)) : ReportTextTemplate::parse(o.text);
+        if (!parsed)
+            return false;
+        text = parsed->evaluate(evaluator);
+    } catch (const ReportError &) {
+        return false; // a content that cannot be evaluated is reported by the preview
+    }
+    if (text.isEmpty())
+        return false;
+    const int flags = designerTextFlags(o);
+    if (reportTextFits(text, o.font, o.font.size, o.rect.size(), flags))
+        return false;
+    const double floor = qMin(o.font.size, DesignerShrinkFloor);
+    return !(o.shrinkToFit && reportTextFits(text, o.font, floor, o.rect.size(), flags));
+}

@@ -1,0 +1,60 @@
+// What the designer knows of a template's bill kind: the report variables and name views that
+// the kind's entry window and reprint set, each with a short description from the message table,
+// the views a print needs (which the designer will not let go), and the sample values of the
+// designer's page and test print.
+#pragma once
+
+#include "libs/report/ReportDocument.h"
+#include "libs/report/ReportExpression.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class ReportEngine;
+
+struct DesignerVariable
+{
+    enum class Kind { Text, Amount, Date, Integer, Boolean, View };
+    QString name;
+    Kind kind = Kind::Text;
+    QString description;
+    bool required = false; // a view the print looks up and refuses to print without
+};
+
+// The variables and views of a bill type code ("001" cheque ... "007" courier), then the
+// template's own dictionary entries that the kind does not set.
+QList<DesignerVariable> designerVariables(const QString &billTypeCode, const ReportDocument &document);
+
+// The name of the picture of the form behind a template's fields.
+inline const QString FormPictureName = QStringLiteral("FormPicture");
+bool isFormPicture(const ReportObject &o);
+
+// The sample value of a variable as the designer shows and test-prints it.
+ReportValue designerSampleValue(const DesignerVariable &v);
+void setDesignerSamples(ReportEngine &engine, const QList<DesignerVariable> &variables);
+
+// Evaluates object contents with the sample values (and the template's stored variables), for
+// the designer's checks of texts that do not fit.
+class DesignerSampleEvaluator : public ReportEvaluator
+{
+public:
+    DesignerSampleEvaluator(const ReportDocument &document, const QList<DesignerVariable> &variables);
+    ReportValue variable(const QString &name) override;
+    bool userFunction(const QString &name, ReportFunctionCall &call, ReportValue &result) override;
+
+private:
+    const ReportDocument &m_document;
+    QHash<QString, ReportValue> m_samples;
+    int m_depth = 0;
+};
+
+// The smallest size a shrinking text may take on paper.
+inline constexpr double DesignerShrinkFloor = 6.0;
+
+// The layout flags the engine gives a text object.
+int designerTextFlags(const ReportObject &o);
+
+// Whether a text object's content, with the sample values, fits its box as printed (at its
+// size, or shrunk no lower than the floor when it may shrink).
+bool designerTextOverflows(const ReportObject &o, DesignerSampleEvaluator &evaluator);
