@@ -8,6 +8,7 @@
 #include "data/MsgBox.h"
 #include "data/ReportFunctions.h"
 #include "data/UserAction.h"
+#include "libs/report/ReportRenderer.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -1329,9 +1330,14 @@ ReportDocument TReportDesignerFrm::calibrationDocument() const
             label(QRectF(0.4, y + 0.4, 8, 3), QString::number(y), 5, false);
     }
     // The fields' outlines with their names, where the template prints them.
-    for (const ReportObject &o : source.objects)
-        if (!isFormPicture(o) && o.type != ReportObject::Type::Line && o.printable)
-            label(o.rect, o.name, 6, true);
+    // A name longer than its field runs past the outline rather than failing the whole page.
+    for (const ReportObject &o : source.objects) {
+        if (isFormPicture(o) || o.type == ReportObject::Type::Line || !o.printable)
+            continue;
+        label(o.rect, QString(), 6, true);
+        const double width = qMax(o.rect.width(), reportTextWidth(o.name, ReportFont(), 6) + 1.0);
+        label(QRectF(o.rect.topLeft(), QSizeF(width, qMax(o.rect.height(), 3.0))), o.name, 6, false);
+    }
     doc.pages = {page};
     return doc;
 }

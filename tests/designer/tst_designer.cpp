@@ -465,7 +465,7 @@ void TestDesigner::testPrintThroughSetup()
     int lines = 0;
     for (const PreparedItem &item : page.items) {
         lines += item.kind == PreparedItem::Kind::Line;
-        if (item.kind == PreparedItem::Kind::Text && qAbs(item.rect.x() - 80) < 0.01) {
+        if (item.kind == PreparedItem::Kind::Text && !item.text.isEmpty() && qAbs(item.rect.x() - 80) < 0.01) {
             memo2 = true;
             // The sample value of the payee, or the field's name on the calibration page.
             QCOMPARE(item.text, calibration ? QStringLiteral("Memo2") : QStringLiteral("收款人"));

@@ -200,7 +200,10 @@ inline bool isAllowedLatinWord(const QString &word)
                                           QStringLiteral("csv"), QStringLiteral("cm"), QStringLiteral("mm"),
                                           QStringLiteral("Linux"), QStringLiteral("updatetool"),
                                           QStringLiteral("exe"), QStringLiteral("admin"), QStringLiteral("US"),
-                                          QStringLiteral("HK"), QStringLiteral("JP"), QStringLiteral("No")};
+                                          QStringLiteral("HK"), QStringLiteral("JP"), QStringLiteral("No"),
+                                          QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                          QStringLiteral("bmp"), QStringLiteral("json"), QStringLiteral("PNG"),
+                                          QStringLiteral("JPEG"), QStringLiteral("BMP")};
     return allowed.contains(word);
 }
 

@@ -82,9 +82,9 @@ QWidget *activeChild(TMainFrm *frame)
     return area && area->activeSubWindow() ? area->activeSubWindow()->widget() : nullptr;
 }
 
-// Places that show data in place of interface texts (names of printers, folders, users), where
-// a Latin word is the data's own: the conversion check still applies to them.
-const char *const DataPlaces[] = {"PrinterNameBox item", "lookInCombo item", "/Panel0", "/Panel2"};
+// Places that show data in place of interface texts (names of printers, folders, users, the
+// machine's fonts), where a Latin word is the data's own: the conversion check still applies.
+const char *const DataPlaces[] = {"PrinterNameBox item", "lookInCombo item", "/Panel0", "/Panel2", "FontBox item"};
 
 // The entries of the language menu name each language in its own script, so that a reader of
 // either finds it.
@@ -370,9 +370,17 @@ void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage()
     QList<FoundText> texts;
     // The first line of a backup's information block is a marker that restore compares, the
     // same in both languages; it is never shown as a text of the interface.
-    for (const MessageEntry &entry : messageTable())
-        if (qstrcmp(entry.name, "AppTitleName") != 0 && qstrcmp(entry.name, "SCnBakFileInfo1") != 0)
-            texts.append({QString::fromLatin1(entry.name), *entry.value});
+    // The designer's variable lists pair each variable's name, which templates use as it is,
+    // with its description: only the descriptions are texts of the interface.
+    static const QRegularExpression variableName(QStringLiteral("^@?[A-Za-z0-9_]+="), QRegularExpression::MultilineOption);
+    for (const MessageEntry &entry : messageTable()) {
+        if (qstrcmp(entry.name, "AppTitleName") == 0 || qstrcmp(entry.name, "SCnBakFileInfo1") == 0)
+            continue;
+        QString text = *entry.value;
+        if (qstrncmp(entry.name, "SCnDesignVars", 13) == 0)
+            text.remove(variableName);
+        texts.append({QString::fromLatin1(entry.name), text});
+    }
     for (int id = 0; id <= int(GridText::BooleanFalse); ++id)
         texts.append({QStringLiteral("grid text %1").arg(id), gridText(GridText(id))});
     const QStringList wrong = offences(texts);

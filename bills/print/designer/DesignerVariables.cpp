@@ -203,36 +203,6 @@ bool DesignerSampleEvaluator::userFunction(const QString &name, ReportFunctionCa
     return RMReport1UserFunction(name, call, result);
 }
 
-int designerTextFlags(const ReportObject &o)
-{
-    int flags = 0;
-    switch (o.align) {
-    case ReportObject::HAlign::Left:
-        flags |= Qt::AlignLeft;
-        break;
-    case ReportObject::HAlign::Center:
-        flags |= Qt::AlignHCenter;
-        break;
-    case ReportObject::HAlign::Right:
-        flags |= Qt::AlignRight;
-        break;
-    }
-    switch (o.valign) {
-    case ReportObject::VAlign::Top:
-        flags |= Qt::AlignTop;
-        break;
-    case ReportObject::VAlign::Middle:
-        flags |= Qt::AlignVCenter;
-        break;
-    case ReportObject::VAlign::Bottom:
-        flags |= Qt::AlignBottom;
-        break;
-    }
-    if (o.wordWrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
-}
-
 bool designerTextOverflows(const ReportObject &o, DesignerSampleEvaluator &evaluator)
 {
     if (o.type != ReportObject::Type::Text || o.rect.isEmpty())
@@ -248,9 +218,8 @@ bool designerTextOverflows(const ReportObject &o, DesignerSampleEvaluator &evalu
     }
     if (text.isEmpty())
         return false;
-    const int flags = designerTextFlags(o);
-    if (reportTextFits(text, o.font, o.font.size, o.rect.size(), flags))
-        return false;
-    const double floor = qMin(o.font.size, DesignerShrinkFloor);
-    return !(o.shrinkToFit && reportTextFits(text, o.font, floor, o.rect.size(), flags));
+    // What the print will do with it: a text that would be refused, or shrunk where the object
+    // was not meant to shrink, is flagged.
+    const ReportTextFit fit = reportFitText(o, text).fit;
+    return fit == ReportTextFit::Refused || (fit == ReportTextFit::Shrinks && !o.shrinkToFit);
 }

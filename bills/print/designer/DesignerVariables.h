@@ -49,12 +49,6 @@ private:
     int m_depth = 0;
 };
 
-// The smallest size a shrinking text may take on paper.
-inline constexpr double DesignerShrinkFloor = 6.0;
-
-// The layout flags the engine gives a text object.
-int designerTextFlags(const ReportObject &o);
-
 // Whether a text object's content, with the sample values, fits its box as printed (at its
-// size, or shrunk no lower than the floor when it may shrink).
+// size, or shrunk no lower than the engine's floor when it may shrink).
 bool designerTextOverflows(const ReportObject &o, DesignerSampleEvaluator &evaluator);
