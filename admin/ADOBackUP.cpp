@@ -4,6 +4,7 @@
 #include "admin/XmlTableFile.h"
 #include "data/Passwords.h"
 #include "admin/OpenPreviewDialog.h"
+#include "data/DataMUnit.h"
 #include "data/ErrorTexts.h"
 #include "data/MsgBox.h"
 #include "libs/archive/BackupFile.h"
@@ -189,11 +190,11 @@ void TADOBackUP::raiseProgress(int ratio)
 bool TADOBackUP::CheckSettings()
 {
     if (!ADOConnection) {
-        MsgBox(SBakNoConnection, MsgInformation);
+        MsgBox(InterfaceText(SBakNoConnection), MsgInformation);
         return true;
     }
     if (BackUpFileName.isEmpty()) {
-        MsgBox(SBakNoPackageName, MsgInformation);
+        MsgBox(InterfaceText(SBakNoPackageName), MsgInformation);
         return true;
     }
     return false;
@@ -223,7 +224,7 @@ QString TADOBackUP::MakeTempName(const QString &folder)
         if (!QFileInfo::exists(withSeparator(folder) + name))
             return name;
     }
-    throw DbError(SBakNoTempName);
+    throw DbError(InterfaceText(SBakNoTempName));
 }
 
 QStringList TADOBackUP::SplitSQL(const QStringList &statements, int mode)
@@ -284,7 +285,7 @@ bool TADOBackUP::BackUp(const QString &folder)
     if (CheckSettings())
         return false;
     if (folder.trimmed().isEmpty() || !isBareFileName(BackUpFileName)) {
-        MsgBox(SBakInvalidPath, MsgInformation);
+        MsgBox(InterfaceText(SBakInvalidPath), MsgInformation);
         return false;
     }
     BusyGuard busy(m_busy);
@@ -326,7 +327,7 @@ bool TADOBackUP::BackUp(const QString &folder)
             if (query.lastError().isValid())
                 throw DbError(query.lastError().text());
             if (!why.isEmpty())
-                throw DbError(SBakTableNotSaved.arg(tables.value(b), why));
+                throw DbError(InterfaceText(SBakTableNotSaved).arg(tables.value(b), why));
             throw DbError(QStringLiteral("Cannot write %1: %2").arg(data.fileName(), data.errorString()));
         }
         raiseProgress(c == 1 ? 100 : b * 100 / (c - 1));
@@ -433,7 +434,7 @@ bool TADOBackUP::Restore(const QString &packageFile)
     m_lastProgress = -1;
     m_lastError.clear();
     if (!ExtractPackage(packageFile))
-        return failRestore(SBakPackageDamaged);
+        return failRestore(InterfaceText(SBakPackageDamaged));
     return LoadTables();
 }
 
@@ -527,7 +528,7 @@ public:
         }
         digest = CheckXmlTableDigest(m_file);
         if (digest == XmlDigest::Mismatch) {
-            error = SBakTableDigest;
+            error = InterfaceText(SBakTableDigest);
             return false;
         }
         if (!rewind())
@@ -637,7 +638,7 @@ struct TablePlan
             const int f = sources[k];
             const FieldDef &target = targets[targetOf[k]];
             if (saved->isXml() && !fitsTarget(target, saved->types[f], row[f])) {
-                why = SBakValueDoesNotFit.arg(table, target.name, valueText(row[f]));
+                why = InterfaceText(SBakValueDoesNotFit).arg(table, target.name, valueText(row[f]));
                 return false;
             }
             out[k] = row[f];
@@ -659,13 +660,13 @@ bool TADOBackUP::LoadTables()
     QFile sqlFile(findMember(m_workFolder, SqlFileName));
     QFile mapFile(findMember(m_workFolder, TableMapName));
     if (!sqlFile.open(QIODevice::ReadOnly) || !mapFile.open(QIODevice::ReadOnly))
-        return failRestore(SBakPackageIncomplete);
+        return failRestore(InterfaceText(SBakPackageIncomplete));
     const QStringList statements = textLines(QString::fromUtf8(sqlFile.readAll()));
     const QStringList map = textLines(QString::fromUtf8(mapFile.readAll()));
     const QStringList tables = SplitSQL(statements, 1);
     const QStringList wheres = SplitSQL(statements, 2);
     if (map.size() != statements.size() || tables.size() != statements.size())
-        return failRestore(SBakPackageIncomplete);
+        return failRestore(InterfaceText(SBakPackageIncomplete));
 
     DbConnection &db = *ADOConnection;
     std::vector<TablePlan> plans(statements.size());
@@ -675,16 +676,16 @@ bool TADOBackUP::LoadTables()
         plan.table = tables[i].trimmed();
         plan.path = isBareFileName(map[i]) ? findMember(m_workFolder, map[i]) : QString();
         if (plan.path.isEmpty())
-            return failRestore(SBakPackageIncomplete);
+            return failRestore(InterfaceText(SBakPackageIncomplete));
         const TableFormat f = formatOf(plan.path);
         if (f == TableFormat::Unknown || (i > 0 && f != format))
-            return failRestore(SBakTableDamaged.arg(plan.table, SBakTableFormat));
+            return failRestore(InterfaceText(SBakTableDamaged).arg(plan.table, InterfaceText(SBakTableFormat)));
         format = f;
         // The statements come from the package, so they are never run as SQL: a table is
         // restored whole, only when this database has it, and its name is quoted.
         plan.targets = db.fieldDefs(plan.table);
         if (!wheres[i].isEmpty() || plan.targets.isEmpty() || db.isView(plan.table))
-            return failRestore(SBakNoTargetTable.arg(plan.table));
+            return failRestore(InterfaceText(SBakNoTargetTable).arg(plan.table));
     }
 
     // Every saved table is opened and checked before the database is touched: a damaged file
@@ -697,7 +698,7 @@ bool TADOBackUP::LoadTables()
         plan.saved = std::make_unique<SavedRows>();
         SavedRows &saved = *plan.saved;
         if (!saved.open(plan.path, format))
-            return failRestore(SBakTableDamaged.arg(plan.table, saved.error.isEmpty() ? SBakTableFormat : saved.error));
+            return failRestore(InterfaceText(SBakTableDamaged).arg(plan.table, saved.error.isEmpty() ? InterfaceText(SBakTableFormat) : saved.error));
         for (int f = 0; f < saved.names.size(); ++f) {
             const QString &name = saved.names[f];
             const FieldDef *target = nullptr;
@@ -720,9 +721,9 @@ bool TADOBackUP::LoadTables()
                 if (!plan.values(row, values, why))
                     return failRestore(why);
             if (!saved.error.isEmpty())
-                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+                return failRestore(InterfaceText(SBakTableDamaged).arg(plan.table, saved.error));
             if (!saved.rewind())
-                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+                return failRestore(InterfaceText(SBakTableDamaged).arg(plan.table, saved.error));
         }
         total += saved.size();
     }
@@ -772,7 +773,7 @@ bool TADOBackUP::LoadTables()
                 raiseProgress(int((done + saved.done()) * 100 / qMax<qint64>(total, 1)));
             }
             if (!saved.error.isEmpty())
-                return failRestore(SBakTableDamaged.arg(plan.table, saved.error));
+                return failRestore(InterfaceText(SBakTableDamaged).arg(plan.table, saved.error));
             done += saved.size();
             raiseProgress(int(done * 100 / qMax<qint64>(total, 1)));
         }
@@ -876,7 +877,7 @@ bool TADOBackUP::CopyFromFolder(const QString &folder)
         const QString target = m_workFolder + VolumeName(BackUpFileName, h.number);
         QFile::remove(target);
         if (!QFile::copy(dir.filePath(entry), target))
-            throw DbError(SBakCopyFailed);
+            throw DbError(InterfaceText(SBakCopyFailed));
         m_headers[h.number - 1] = h;
     }
     return true;

@@ -22,7 +22,8 @@ class TOpenPreviewDialog;
 // Progress of a backup or restore, 0 to 100.
 using TRatioChangedEvent = std::function<void(QObject *sender, int Ratio)>;
 
-// The fixed texts of the component (it does not use the message table).
+// The fixed texts of the component (it does not use the message table); shown through
+// InterfaceText, so that the Traditional program shows them in its own script.
 inline const QString SBakNoConnection = QStringLiteral("请先设置ADO连接!");
 inline const QString SBakNoPackageName = QStringLiteral("请先设置备份包名!");
 inline const QString SBakInvalidPath = QStringLiteral("路径无效，请检查!");

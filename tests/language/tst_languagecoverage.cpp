@@ -10,6 +10,7 @@
 #include "app/BillClasses.h"
 #include "app/LoginUnit.h"
 #include "app/MainUnit.h"
+#include "admin/ADOBackUP.h"
 #include "admin/OpenPreviewDialog.h"
 #include "bills/entry/CustomerUnit.h"
 #include "bills/entry/InputQYBMUnit.h"
@@ -381,6 +382,12 @@ void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage()
             text.remove(variableName);
         texts.append({QString::fromLatin1(entry.name), text});
     }
+    // The backup component's own fixed texts, as it shows them (its missing-connection text is
+    // never shown: the component always works on the program's own connection).
+    for (const QString *fixed : {&SBakNoPackageName, &SBakInvalidPath, &SBakNoTempName, &SBakCopyFailed,
+                                 &SBakPackageDamaged, &SBakPackageIncomplete, &SBakTableDamaged, &SBakTableFormat,
+                                 &SBakTableDigest, &SBakNoTargetTable, &SBakValueDoesNotFit, &SBakTableNotSaved})
+        texts.append({QStringLiteral("backup text ") + *fixed, InterfaceText(*fixed)});
     for (int id = 0; id <= int(GridText::BooleanFalse); ++id)
         texts.append({QStringLiteral("grid text %1").arg(id), gridText(GridText(id))});
     const QStringList wrong = offences(texts);
