@@ -1,5 +1,7 @@
 #include "admin/XmlTableFile.h"
 
+#include "data/MessageTable.h"
+
 #include <QCryptographicHash>
 #include <cctype>
 #include <QDate>
@@ -385,7 +387,7 @@ bool XmlTableWriter::writeRow(const QVariantList &stored)
             ok = isXmlText(text);
         }
         if (!ok) {
-            d->error = QStringLiteral("字段%1的值%2无法保存").arg(quoted(f.name), quoted(v.toString().left(40)));
+            d->error = fillMessage(SCnXmlValueNotSaved, {quoted(f.name), quoted(v.toString().left(40))});
             return false;
         }
         x.writeAttribute(d->xmlNames[i], text);
@@ -497,19 +499,19 @@ bool XmlTableReader::next()
         if (t != QXmlStreamReader::Invalid) {
             m_pending = 0;
             if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference)
-                return fail(QStringLiteral("文件含有文档类型定义或实体引用"));
+                return fail(SCnXmlEntities);
             return true;
         }
         if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            return fail(QStringLiteral("不是正确的XML文件（第%1行：%2）").arg(m_xml.lineNumber()).arg(m_xml.errorString()));
+            return fail(fillMessage(SCnXmlNotWellFormed, {QString::number(m_xml.lineNumber()), m_xml.errorString()}));
         // One token (a row with its values) may not grow without bound.
         if (m_pending > MaxTokenBytes)
-            return fail(QStringLiteral("文件中一行数据过大"));
+            return fail(SCnXmlRowTooLarge);
         if (m_block.isEmpty())
             m_block.resize(64 * 1024);
         const qint64 n = m_source.read(m_block.data(), m_block.size());
         if (n <= 0)
-            return m_rootClosed ? false : fail(QStringLiteral("文件不完整"));
+            return m_rootClosed ? false : fail(SCnXmlIncomplete);
         m_xml.addData(QByteArray(m_block.constData(), n));
         m_pending += n;
     }
@@ -551,16 +553,16 @@ bool XmlTableReader::readSchema()
     if (!nextStructural())
         return false;
     if (!m_xml.isStartElement() || !m_xml.namespaceUri().isEmpty() || m_xml.name() != u"xml")
-        return fail(QStringLiteral("不是ADO保存的数据集文件"));
+        return fail(SCnXmlNotRowset);
     if (!nextStructural())
         return false;
     if (!m_xml.isStartElement() || !isElement(m_xml, NsSchema, QLatin1StringView("Schema"))
         || m_xml.attributes().value(QStringLiteral("id")) != u"RowsetSchema")
-        return fail(QStringLiteral("缺少数据集的结构定义"));
+        return fail(SCnXmlNoSchema);
     if (!nextStructural())
         return false;
     if (!m_xml.isStartElement() || !isElement(m_xml, NsSchema, QLatin1StringView("ElementType")))
-        return fail(QStringLiteral("缺少数据集的结构定义"));
+        return fail(SCnXmlNoSchema);
     m_rowName = m_xml.attributes().value(QStringLiteral("name")).toString();
     if (m_rowName.isEmpty())
         m_rowName = QStringLiteral("row");
@@ -570,7 +572,7 @@ bool XmlTableReader::readSchema()
         if (m_xml.isEndElement())
             break; // ElementType
         if (!m_xml.isStartElement())
-            return fail(QStringLiteral("数据集的结构定义不完整"));
+            return fail(SCnXmlSchemaIncomplete);
         if (isElement(m_xml, NsSchema, QLatin1StringView("AttributeType"))) {
             if (!readColumn(order))
                 return false;
@@ -578,27 +580,27 @@ bool XmlTableReader::readSchema()
             if (!nextStructural())
         return false;
             if (!m_xml.isEndElement())
-                return fail(QStringLiteral("数据集的结构定义有误"));
+                return fail(SCnXmlSchemaWrong);
         } else {
-            return fail(QStringLiteral("数据集的结构定义中有不认识的元素") + quoted(m_xml.qualifiedName().toString()));
+            return fail(SCnXmlSchemaUnknown + quoted(m_xml.qualifiedName().toString()));
         }
     }
     if (!nextStructural())
         return false;
     if (!m_xml.isEndElement())
-        return fail(QStringLiteral("数据集的结构定义有误"));
+        return fail(SCnXmlSchemaWrong);
     if (!nextStructural())
         return false;
     if (!m_xml.isStartElement() || !isElement(m_xml, NsRowset, QLatin1StringView("data")))
-        return fail(QStringLiteral("缺少数据部分"));
+        return fail(SCnXmlNoData);
     if (m_columns.isEmpty())
-        return fail(QStringLiteral("数据集没有字段"));
+        return fail(SCnXmlNoFields);
     std::stable_sort(m_columns.begin(), m_columns.end(),
                      [](const XmlColumn &a, const XmlColumn &b) { return a.number < b.number; });
     for (int i = 0; i < m_columns.size(); ++i)
         for (int k = 0; k < i; ++k)
             if (m_columns[i].name.compare(m_columns[k].name, Qt::CaseInsensitive) == 0 || m_columns[i].xmlName == m_columns[k].xmlName)
-                return fail(QStringLiteral("字段%1重复").arg(quoted(m_columns[i].name)));
+                return fail(fillMessage(SCnXmlFieldTwice, {quoted(m_columns[i].name)}));
     for (XmlColumn &c : m_columns) {
         c.minValue = std::numeric_limits<qint64>::min();
         c.maxValue = std::numeric_limits<qint64>::max();
@@ -617,23 +619,23 @@ bool XmlTableReader::readSchema()
 bool XmlTableReader::readColumn(int order)
 {
     if (m_columns.size() >= MaxColumns)
-        return fail(QStringLiteral("字段过多"));
+        return fail(SCnXmlTooManyFields);
     XmlColumn c;
     const QXmlStreamAttributes a = m_xml.attributes();
     c.xmlName = a.value(QStringLiteral("name")).toString();
     c.name = a.hasAttribute(NsRowset, QStringLiteral("name")) ? a.value(NsRowset, QStringLiteral("name")).toString() : c.xmlName;
     if (c.xmlName.isEmpty() || c.name.isEmpty())
-        return fail(QStringLiteral("字段没有名称"));
+        return fail(SCnXmlFieldNoName);
     bool ok = true;
     qint64 number = order + 1;
     if (a.hasAttribute(NsRowset, QStringLiteral("number"))) {
         number = a.value(NsRowset, QStringLiteral("number")).toLongLong(&ok);
         if (!ok || number < 1 || number > MaxColumns)
-            return fail(QStringLiteral("字段%1的序号有误").arg(quoted(c.name)));
+            return fail(fillMessage(SCnXmlFieldNumberWrong, {quoted(c.name)}));
     }
     for (const XmlColumn &other : std::as_const(m_columns))
         if (other.number == number)
-            return fail(QStringLiteral("字段序号%1重复").arg(number));
+            return fail(fillMessage(SCnXmlFieldNumberTwice, {QString::number(number)}));
     c.number = int(number);
     c.autoNumber = a.value(NsRowset, QStringLiteral("autoincrement")) == u"true";
     QString type = a.value(NsTypes, QStringLiteral("type")).toString();
@@ -646,7 +648,7 @@ bool XmlTableReader::readColumn(int order)
         if (m_xml.isEndElement())
             break;
         if (!m_xml.isStartElement() || !isElement(m_xml, NsSchema, QLatin1StringView("datatype")))
-            return fail(QStringLiteral("字段%1的定义有误").arg(quoted(c.name)));
+            return fail(fillMessage(SCnXmlFieldWrong, {quoted(c.name)}));
         const QXmlStreamAttributes t = m_xml.attributes();
         type = t.value(NsTypes, QStringLiteral("type")).toString();
         dbType = t.value(NsRowset, QStringLiteral("dbtype")).toString();
@@ -655,12 +657,12 @@ bool XmlTableReader::readColumn(int order)
         if (!nextStructural())
         return false;
         if (!m_xml.isEndElement())
-            return fail(QStringLiteral("字段%1的定义有误").arg(quoted(c.name)));
+            return fail(fillMessage(SCnXmlFieldWrong, {quoted(c.name)}));
     }
     if (!maxLength.isEmpty()) {
         c.maxLength = maxLength.toLongLong(&ok);
         if (!ok || c.maxLength < 0)
-            return fail(QStringLiteral("字段%1的长度有误").arg(quoted(c.name)));
+            return fail(fillMessage(SCnXmlFieldLengthWrong, {quoted(c.name)}));
     }
     if (type == u"string" || type == u"uuid")
         c.type = isLong || c.maxLength == 0 || c.maxLength > 255 ? FieldType::Memo : FieldType::Text;
@@ -677,7 +679,7 @@ bool XmlTableReader::readColumn(int order)
     else if (type == u"bin.hex" || type == u"bin.base64")
         c.type = FieldType::Blob;
     else
-        return fail(QStringLiteral("字段%1的数据类型%2不能恢复").arg(quoted(c.name), quoted(type)));
+        return fail(fillMessage(SCnXmlFieldType, {quoted(c.name), quoted(type)}));
     if (c.autoNumber && c.type == FieldType::Integer)
         c.type = FieldType::AutoInc;
     c.maxLength = c.type == FieldType::Text || (c.type == FieldType::Blob && c.maxLength < BinaryLength) ? c.maxLength : 0;
@@ -769,7 +771,7 @@ bool XmlTableReader::skipToEnd()
     if (!nextStructural())
         return false;
     if (!m_xml.isEndElement())
-        return fail(QStringLiteral("数据部分之后有多余的内容"));
+        return fail(SCnXmlAfterData);
     m_rootClosed = true;
     for (;;) {
         if (!next())
@@ -777,7 +779,7 @@ bool XmlTableReader::skipToEnd()
         if (m_xml.tokenType() == QXmlStreamReader::EndDocument)
             break;
         if (!ignorable(m_xml))
-            return fail(QStringLiteral("数据部分之后有多余的内容"));
+            return fail(SCnXmlAfterData);
     }
     m_done = true;
     return false;
@@ -792,7 +794,7 @@ bool XmlTableReader::readRow(QVariantList &row)
     if (m_xml.isEndElement())
         return skipToEnd(); // rs:data ends
     if (!m_xml.isStartElement() || m_xml.namespaceUri() != NsRow || m_xml.name() != m_rowName)
-        return fail(QStringLiteral("数据部分有不认识的元素") + quoted(m_xml.qualifiedName().toString()));
+        return fail(SCnXmlDataUnknown + quoted(m_xml.qualifiedName().toString()));
     const qsizetype count = m_columns.size();
     row.resize(count);
     for (QVariant &v : row)
@@ -815,13 +817,11 @@ bool XmlTableReader::readRow(QVariantList &row)
             continue; // not in the schema: ignored, as ADO does
         expect = index + 1;
         if (!convert(m_columns[index], a.value(), row[index]))
-            return fail(QStringLiteral("第%1行字段%2的值%3不符合其类型或宽度")
-                            .arg(m_xml.lineNumber())
-                            .arg(quoted(m_columns[index].name), quoted(a.value().left(40).toString())));
+            return fail(fillMessage(SCnXmlValueWrong, {QString::number(m_xml.lineNumber()), quoted(m_columns[index].name), quoted(a.value().left(40).toString())}));
     }
     if (!nextStructural())
         return false;
     if (!m_xml.isEndElement())
-        return fail(QStringLiteral("数据行中有多余的内容"));
+        return fail(SCnXmlRowExtra);
     return true;
 }

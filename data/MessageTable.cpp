@@ -1,13 +1,13 @@
 #include "data/MessageTable.h"
 
-#include <array>
 
 #define MESSAGE(name, text) QString name = QString::fromUtf16(u"" text);
 #include "data/MessageTable.def"
 #undef MESSAGE
 
 namespace {
-const std::array entries = {
+// A plain array: deducing a std::array from this many entries exceeds clang's nesting limit.
+const MessageEntry entries[] = {
 #define MESSAGE(name, text) MessageEntry{#name, &name, u"" text},
 #include "data/MessageTable.def"
 #undef MESSAGE
