@@ -257,34 +257,55 @@ BigRun bigOnce(DbConnection &db)
 
 // The statements the window runs for those steps: the keys with their amounts in the grid's
 // order, then the first page of rows by their keys.
+// The shell binds the values as the program does: its own parameters, set before the statements.
+QString shellParameters(const QList<std::pair<QString, QString>> &values)
+{
+    // The shell reads the value as an SQL literal inside its own double-quoted argument.
+    QString script = QStringLiteral(".parameter init\n");
+    for (const auto &[name, value] : values) {
+        QString literal = u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
+        literal.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        script += QStringLiteral(".parameter set %1 \"%2\"\n").arg(name, literal);
+    }
+    return script;
+}
+
 QStringList bigShellScripts(const QString &company, const QList<QStringList> &pages)
 {
-    const QString scope = QStringLiteral("\"TaxNo\" = '%1' AND \"TemplateCode\" = '%2'").arg(company, Template);
-    const QString filtered = scope + QStringLiteral(" AND (\"Use\" IS NOT NULL AND \"Use\" = '货款')");
+    const QString scope = QStringLiteral("\"TaxNo\" = @tax AND \"TemplateCode\" = @template");
+    const QString filtered = scope + QStringLiteral(" AND (\"Use\" IS NOT NULL AND \"Use\" = @use)");
     const QString cols = QStringLiteral("\"ID\",\"Payee\",\"PayeeShortName\",\"PayerBank\",\"PayerAccount\",\"MoneyT\",\"Use\","
                                         "\"Notes\",\"MakeDate\",\"CurrencyStyle\"");
+    const QList<std::pair<QString, QString>> common{{QStringLiteral("@tax"), company}, {QStringLiteral("@template"), Template},
+                                                    {QStringLiteral("@use"), QStringLiteral("货款")}};
+    // The page's keys go in as one JSON array parameter.
     auto step = [&](const QString &where, const QString &order, const QStringList &page) {
-        return QStringLiteral("SELECT \"ID\",\"MoneyT\" FROM \"bank_check\" WHERE %1 ORDER BY %2;\n"
-                              "SELECT %3 FROM \"bank_check\" WHERE \"ID\" IN (%4);\n")
-            .arg(where, order, cols, page.join(u','));
+        return shellParameters(common + QList<std::pair<QString, QString>>{{QStringLiteral("@page"), u'[' + page.join(u',') + u']'}})
+            + QStringLiteral("SELECT \"ID\",\"MoneyT\" FROM \"bank_check\" WHERE %1 ORDER BY %2;\n"
+                             "SELECT %3 FROM \"bank_check\" WHERE \"ID\" IN (SELECT value FROM json_each(@page));\n")
+                  .arg(where, order, cols);
     };
     return {step(scope, QStringLiteral("+\"ID\""), pages.value(0)),
             step(scope, QStringLiteral("\"MoneyT\" DESC,\"ID\""), pages.value(1)),
             step(filtered, QStringLiteral("\"MoneyT\" DESC,\"ID\""), pages.value(3)),
-            QStringLiteral("SELECT DISTINCT \"Notes\" FROM \"bank_check\" WHERE %1 AND \"Notes\" IS NOT NULL AND \"Notes\" <> '' "
-                           "ORDER BY 1 LIMIT 1001;\n").arg(scope),
+            shellParameters(common)
+                + QStringLiteral("SELECT DISTINCT \"Notes\" FROM \"bank_check\" WHERE %1 AND \"Notes\" IS NOT NULL AND \"Notes\" <> '' "
+                                 "ORDER BY 1 LIMIT 1001;\n").arg(scope),
             step(scope, QStringLiteral("\"Payee\" ASC,\"ID\""), pages.value(2))};
 }
 
 QString shellScript(const QString &company, int rows)
 {
-    const QString where = QStringLiteral("WHERE TaxNo = '%1' AND TemplateCode = '%2' AND (MakeDate IS NOT NULL AND "
-                                         "MakeDate >= '2023-01-01' AND MakeDate < '2024-01-01')").arg(company, Template);
+    const QString where = QStringLiteral("WHERE TaxNo = @tax AND TemplateCode = @template AND (MakeDate IS NOT NULL AND "
+                                         "MakeDate >= @from AND MakeDate < @to)");
     const QString cols = QStringLiteral("ID, Payee, PayeeShortName, PayerBank, PayerAccount, MoneyT, Use, Notes, MakeDate, CurrencyStyle");
-    return QStringLiteral("SELECT count(*), sum(MoneyT) FROM bank_check %1;\n"
-                          "SELECT %2 FROM bank_check %1 ORDER BY MoneyT, ID LIMIT 40;\n"
-                          "SELECT %2 FROM bank_check %1 ORDER BY MoneyT, ID LIMIT 40 OFFSET %3;\n")
-        .arg(where, cols).arg(std::max(0, rows - 40));
+    return shellParameters({{QStringLiteral("@tax"), company}, {QStringLiteral("@template"), Template},
+                            {QStringLiteral("@from"), QStringLiteral("2023-01-01")}, {QStringLiteral("@to"), QStringLiteral("2024-01-01")},
+                            {QStringLiteral("@offset"), QString::number(std::max(0, rows - 40))}})
+        + QStringLiteral("SELECT count(*), sum(MoneyT) FROM bank_check %1;\n"
+                         "SELECT %2 FROM bank_check %1 ORDER BY MoneyT, ID LIMIT 40;\n"
+                         "SELECT %2 FROM bank_check %1 ORDER BY MoneyT, ID LIMIT 40 OFFSET CAST(@offset AS INTEGER);\n")
+              .arg(where, cols);
 }
 
 double shellOnce(const QString &sqlite3, const QString &db, const QString &script)
