@@ -963,17 +963,25 @@ void TReportDesignerFrm::addInCell(int row, int column)
     insertObject(o);
 }
 
-void TReportDesignerFrm::addPicture()
+bool TReportDesignerFrm::pickPicture(QByteArray *bytes, QImage *image)
 {
     const QString path = choosePicture(SCnDesignPictureFiles);
     if (path.isEmpty())
-        return;
-    QImage image;
-    const QByteArray bytes = pictureBytes(path, &image);
-    if (bytes.isEmpty()) {
+        return false;
+    *bytes = pictureBytes(path, image);
+    if (bytes->isEmpty()) {
         MsgBox(fillMessage(SCnDesignMsgBadPicture, QFileInfo(path).fileName()), MsgWarning);
         Abort();
     }
+    return true;
+}
+
+void TReportDesignerFrm::addPicture()
+{
+    QByteArray bytes;
+    QImage image;
+    if (!pickPicture(&bytes, &image))
+        return;
     ReportObject o;
     o.type = ReportObject::Type::Picture;
     o.name = uniqueName(QStringLiteral("Picture"));
@@ -985,15 +993,10 @@ void TReportDesignerFrm::addPicture()
 
 void TReportDesignerFrm::ImportPictureClick()
 {
-    const QString path = choosePicture(SCnDesignPictureFiles);
-    if (path.isEmpty())
-        return;
+    QByteArray bytes;
     QImage image;
-    const QByteArray bytes = pictureBytes(path, &image);
-    if (bytes.isEmpty()) {
-        MsgBox(fillMessage(SCnDesignMsgBadPicture, QFileInfo(path).fileName()), MsgWarning);
-        Abort();
-    }
+    if (!pickPicture(&bytes, &image))
+        return;
     ReportPage after = m_document.pages[m_page];
     // The size the scan says it has, from its resolution; else the paper's size.
     const double mmWidth = image.dotsPerMeterX() > 0 ? image.width() * 1000.0 / image.dotsPerMeterX() : 0;

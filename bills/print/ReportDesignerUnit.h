@@ -131,6 +131,9 @@ private:
     void gridEdited();
     void addInCell(int row, int column);
     void addPicture();
+    // Asks for a picture file and reads it: false when the user cancels; a file that is no
+    // picture the engine can keep ends the action with a message.
+    bool pickPicture(QByteArray *bytes, QImage *image);
     void printThroughSetup(const ReportDocument &document, bool samples);
     QString uniqueName(const QString &stem, const ReportPage *extra = nullptr) const;
     bool requiredView(const QString &name) const;
