@@ -2,6 +2,7 @@
 // the import's reading (workbook, sheet, header row, every row's fields) runs over it as the
 // customer book's 导入 would, with the book's column widths and a code already in the book.
 #include "data/CustomerSheet.h"
+#include "fuzz/customerimport/BookColumns.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,29 +10,6 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
-
-namespace {
-
-QList<CustomerColumn> bookColumns()
-{
-    const QList<std::tuple<const char *, const char16_t *, int>> table = {
-        {"CompanyCode", u"企业编码", 20}, {"CompanyType", u"企业类别", 50}, {"CompanyName", u"企业名称", 80},
-        {"ShortName", u"企业简称", 50},   {"Bank", u"开户银行", 0},         {"Account", u"帐号", 0},
-        {"Address", u"企业地址", 80},     {"Linkman", u"联系人", 12},       {"PhoneNumber", u"联系电话", 20},
-        {"Province", u"省", 50},          {"City", u"城市", 50},            {"Postcode", u"邮编", 6}};
-    QList<CustomerColumn> columns;
-    for (const auto &[field, header, width] : table) {
-        CustomerColumn c;
-        c.field = QString::fromLatin1(field);
-        c.header = QString::fromUtf16(header);
-        c.width = width;
-        c.always = c.field == u"CompanyCode" || c.field == u"CompanyName";
-        columns << c;
-    }
-    return columns;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
