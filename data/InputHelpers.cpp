@@ -125,3 +125,12 @@ QString PadZeros(QString text, int width)
         text.prepend(u'0');
     return text;
 }
+
+bool hasControlCharacters(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r')
+            return true;
+    }
+    return false;
+}

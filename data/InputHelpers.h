@@ -26,5 +26,9 @@ QStringList SplitString(const QString &text, const QString &separator);
 QString RemoveCR(const QString &text);
 // The lines joined by the separator, without a trailing one and without stray CRs.
 QString JoinLines(const QStringList &lines, const QString &separator);
+// True when the text holds a control character other than tab, line feed and carriage return
+// (C0, DEL, C1): no key types one, the printed page cannot show one, and a spreadsheet cell
+// cannot hold one, so typed and imported texts refuse them.
+bool hasControlCharacters(const QString &text);
 // Puts "0" in front until the trimmed text reaches the width.
 QString PadZeros(QString text, int width);

@@ -24,6 +24,8 @@ private slots:
     void splitAndJoin_data();
     void splitAndJoin();
     void padZeros();
+    void controlCharacters_data();
+    void controlCharacters();
     void translationFallsBackToDefault();
     void fillMessageIsPlainSubstitution();
 };
@@ -183,6 +185,25 @@ void TestHelpers::padZeros()
     QCOMPARE(PadZeros(QStringLiteral("7"), 3), QStringLiteral("007"));
     QCOMPARE(PadZeros(QStringLiteral("1234"), 3), QStringLiteral("1234"));
     QCOMPARE(PadZeros(QStringLiteral(" 7"), 3), QStringLiteral("0 7"));
+}
+
+void TestHelpers::controlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain") << QStringLiteral("甲公司 Ltd. 123") << false;
+    QTest::newRow("lines and tabs") << QStringLiteral("一行\r\n二行\t三") << false;
+    QTest::newRow("bell") << QStringLiteral("甲\u0007乙") << true;
+    QTest::newRow("nul") << QString(QChar(0)) << true;
+    QTest::newRow("delete") << QStringLiteral("a\u007fb") << true;
+    QTest::newRow("c1 control") << QStringLiteral("a\u0085b") << true;
+}
+
+void TestHelpers::controlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    QCOMPARE(hasControlCharacters(text), refused);
 }
 
 void TestHelpers::translationFallsBackToDefault()
