@@ -22,12 +22,15 @@
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
+#include "libs/dataset/DbConnection.h"
 #include "libs/report/ReportEngine.h"
+#include "libs/report/ReportTexts.h"
 #include "ui/BillRegistry.h"
 #include "ui/GridTexts.h"
 #include "tests/language/TextWalk.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
@@ -171,6 +174,105 @@ const WindowCase Windows[] = {
     {"about", [](TMainFrm *f) -> QWidget * { f->M7N3Click(); return nullptr; }},
 };
 
+
+// One word per idea in each script: the two words of a row name one thing, and the texts of that
+// script may use one of them, never both. Traditional follows Taiwan's usage. `besides` lists
+// phrases in which a word means something else (documents as a kind of mail are 文件 on the
+// Traditional waybill too, and XML's document type definition is a 文件型別定義).
+struct WordPair
+{
+    int language;
+    const char16_t *word;
+    const char16_t *otherWord;
+    std::initializer_list<const char16_t *> besides = {};
+};
+
+const WordPair Vocabulary[] = {
+    {1, u"列印", u"打印"},
+    {1, u"資料", u"數據"},
+    {1, u"資料", u"信息"},
+    {1, u"資料", u"資訊"},
+    {1, u"使用者", u"用戶"},
+    {1, u"視窗", u"窗口"},
+    {1, u"匯入", u"導入"},
+    {1, u"匯出", u"導出"},
+    {1, u"聯絡", u"聯繫"},
+    {1, u"檔案", u"文件", {u"文件資料", u"1文件", u"文件型別定義"}},
+    {1, u"資料夾", u"文件夾"},
+    {1, u"設定", u"設置"},
+    {1, u"預設", u"默認"},
+    {1, u"登入", u"登錄"},
+    {1, u"目前", u"當前"},
+    {1, u"暫存", u"臨時"},
+    {1, u"字元", u"字符"},
+    {1, u"欄位", u"字段"},
+    {1, u"文字", u"文本"},
+    {1, u"物件", u"對象"},
+    {1, u"複製", u"復制"},
+    {1, u"簡訊", u"短信"},
+    {1, u"公分", u"釐米"},
+    {1, u"程式", u"程序"},
+    {1, u"工具列", u"工具欄"},
+    {1, u"狀態列", u"狀態欄"},
+    {1, u"儲存", u"保存"},
+    {1, u"開啟", u"打開"},
+    {1, u"模板", u"模版"},
+    {1, u"帳", u"賬"},
+    {1, u"郵遞區號", u"郵編"},
+    {1, u"支援", u"支持"},
+    {1, u"儲存格", u"單元格"},
+    {1, u"字級", u"字號"},
+    {1, u"字型", u"字體"},
+    {1, u"建立", u"創建"},
+    {1, u"進階", u"高級"},
+    {1, u"選單", u"菜單"},
+    {1, u"磁碟", u"磁盤"},
+    {1, u"載入", u"加載"},
+    {1, u"解析度", u"分辨率"},
+    {0, u"帐", u"账"},
+    {0, u"模版", u"模板"},
+};
+
+// Texts the program shows as they were given to it keep their own words: the grid's texts, and
+// in Simplified the messages about a print template's boxes and the like, which write 模板.
+const char16_t *const GivenSimplifiedPhrases[] = {u"打印模板", u"当前模板", u"该模板", u"没有模板记录", u"进帐单模板",
+                                                  u"模板更新"};
+
+bool isGridText(const QString &text, int language)
+{
+    for (int id = 0; id <= int(GridText::BooleanFalse); ++id)
+        if (text == gridText(GridText(id), language))
+            return true;
+    return false;
+}
+
+// A language file's texts, every section: "Name=Text" with \n, \r and \\ as the store reads them.
+// `keysOfTexts` takes the names of [Texts] instead, which are the code's own Simplified wording.
+QList<FoundText> languageFileTexts(const QString &fileName, bool keysOfTexts)
+{
+    QList<FoundText> texts;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    QString section;
+    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (line.startsWith(u';') || eq <= 0)
+            continue;
+        if (keysOfTexts && section != QLatin1String("Texts"))
+            continue;
+        QString text = keysOfTexts ? line.left(eq) : line.mid(eq + 1);
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n")).replace(QStringLiteral("\\r"), QString());
+        texts.append({QFileInfo(fileName).fileName() + u' ' + section + u'/' + line.left(eq), text});
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestLanguageCoverage : public QObject
@@ -185,11 +287,17 @@ private slots:
     void messagesAndGridTextsSpeakTheLanguage();
     void manualSpeaksItsLanguage_data();
     void manualSpeaksItsLanguage();
+    // Last: it also judges what the slots before it have read.
+    void oneWordPerIdea_data();
+    void oneWordPerIdea();
 
 private:
     void switchTo(int language);
-    // The texts of the list that are not of the language, one line each.
-    QStringList offences(const QList<FoundText> &texts) const;
+    // The texts of the list that are not of the language, one line each; the texts are kept for
+    // the vocabulary check.
+    QStringList offences(const QList<FoundText> &texts);
+    // Every text of the language a clerk can reach that no window walk reads as it goes.
+    QList<FoundText> languageTexts() const;
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<ProgramFolder> folder;
@@ -197,6 +305,7 @@ private:
     std::unique_ptr<TMainFrm> frame;
     std::unique_ptr<Conversion> toTraditional;
     std::unique_ptr<Conversion> toSimplified;
+    QList<FoundText> reached[2]; // by language: every text judged so far
 };
 
 void TestLanguageCoverage::initTestCase()
@@ -243,8 +352,9 @@ void TestLanguageCoverage::switchTo(int language)
     QCOMPARE(Language, language);
 }
 
-QStringList TestLanguageCoverage::offences(const QList<FoundText> &texts) const
+QStringList TestLanguageCoverage::offences(const QList<FoundText> &texts)
 {
+    reached[Language == 1 ? 1 : 0] += texts;
     const Conversion &other = Language == 1 ? *toTraditional : *toSimplified;
     QStringList out;
     QSet<QString> seen;
@@ -417,6 +527,77 @@ void TestLanguageCoverage::manualSpeaksItsLanguage()
     QVERIFY(lines.size() > 20);
     const QStringList wrong = offences(lines);
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+
+QList<FoundText> TestLanguageCoverage::languageTexts() const
+{
+    const int language = Language;
+    QList<FoundText> texts;
+    texts += languageFileTexts(folder->file(languageFileName(language)), false);
+    if (language == 0)
+        texts += languageFileTexts(folder->file(languageFileName(1)), true);
+    for (const MessageEntry &entry : messageTable())
+        texts.append({QString::fromLatin1(entry.name), *entry.value});
+    for (int id = 0; id < int(ReportText::Count); ++id)
+        texts.append({QStringLiteral("report text %1").arg(id), reportText(ReportText(id))});
+    QFile manual(folder->file(HelpFileName(language)));
+    if (manual.open(QIODevice::ReadOnly))
+        texts.append({HelpFileName(language), QTextDocumentFragment::fromHtml(QString::fromUtf8(manual.readAll())).toPlainText()});
+    // What the language's database shows: column captions, template names, bill kinds.
+    for (const QVariantList &table : DataM->ConnData->select(QStringLiteral("select name from sqlite_master where type = 'table'")))
+        for (const FieldDef &def : DataM->ConnData->fieldDefs(table.value(0).toString()))
+            texts.append({QStringLiteral("caption of %1.%2").arg(table.value(0).toString(), def.name), def.displayLabel()});
+    for (const QVariantList &row : DataM->ConnData->select(QStringLiteral("select TemplateName, TemplateExplain from Basic_Report "
+                                                                          "union all select BillTypeName, '' from Basic_PJ_Type")))
+        for (const QVariant &v : row)
+            texts.append({QStringLiteral("template or bill kind"), v.toString()});
+    return texts;
+}
+
+void TestLanguageCoverage::oneWordPerIdea_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(std::size(Vocabulary)); ++i) {
+        const WordPair &p = Vocabulary[i];
+        QTest::addRow("%s %s not %s", p.language == 1 ? "CHT" : "CHS", qPrintable(QString::fromUtf16(p.word)),
+                      qPrintable(QString::fromUtf16(p.otherWord)))
+            << i;
+    }
+}
+
+void TestLanguageCoverage::oneWordPerIdea()
+{
+    QFETCH(int, row);
+    const WordPair &pair = Vocabulary[row];
+    switchTo(pair.language);
+    const QList<FoundText> texts = reached[pair.language] + languageTexts();
+    const QString word = QString::fromUtf16(pair.word), other = QString::fromUtf16(pair.otherWord);
+    QStringList withWord, withOther;
+    for (const FoundText &t : texts) {
+        if (pair.language == 1 && isGridText(t.text, 1))
+            continue;
+        QString text = t.text;
+        if (pair.language == 0)
+            for (const char16_t *given : GivenSimplifiedPhrases)
+                text.remove(QString::fromUtf16(given));
+        for (const char16_t *phrase : pair.besides)
+            text.remove(QString::fromUtf16(phrase));
+        const QString line = QStringLiteral("  %1: %2").arg(t.where, t.text.left(60).replace(u'\n', u' '));
+        if (text.contains(word) && !withWord.contains(line))
+            withWord << line;
+        if (text.contains(other) && !withOther.contains(line))
+            withOther << line;
+    }
+    if (withWord.isEmpty() || withOther.isEmpty())
+        return;
+    // Every place of the word less used, so that one run shows all there is to change.
+    const bool fewer = withOther.size() <= withWord.size();
+    for (const QString &line : fewer ? withOther : withWord)
+        qWarning().noquote() << line;
+    QFAIL(qPrintable(QStringLiteral("both %1 (%2 texts, e.g.%3) and %4 (%5 texts, listed above)")
+                         .arg(fewer ? word : other).arg((fewer ? withWord : withOther).size())
+                         .arg((fewer ? withWord : withOther).first(), fewer ? other : word).arg((fewer ? withOther : withWord).size())));
 }
 
 QTEST_MAIN(TestLanguageCoverage)
