@@ -13,6 +13,7 @@
 #include "admin/ADOBackUP.h"
 #include "admin/OpenPreviewDialog.h"
 #include "bills/entry/CustomerUnit.h"
+#include "bills/entry/EntryWindow.h"
 #include "bills/entry/InputQYBMUnit.h"
 #include "bills/print/AddReportUnit.h"
 #include "bills/print/PreviewUnit.h"
@@ -31,6 +32,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
@@ -119,6 +123,94 @@ bool showsData(const QString &where)
         if (where.endsWith(QLatin1String(place)))
             return true;
     return false;
+}
+
+
+// Answers every question of a save as a clerk who means to go on: yes.
+class AnswerYes : public ScriptedMessages
+{
+public:
+    bool askYesNo(const QString &text) override
+    {
+        asked << text;
+        return true;
+    }
+};
+
+// Gives the company-code prompt of a save a new code each time it comes up, as the clerk types.
+class GiveCompanyCodes : public QObject
+{
+public:
+    GiveCompanyCodes()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *prompt = qobject_cast<TInputQYBMFrm *>(w); prompt && prompt->isVisible()) {
+                    typeText(prompt->QYBMEdit, QStringLiteral("L%1").arg(++m_given));
+                    QTest::mouseClick(prompt->BTOk, Qt::LeftButton);
+                }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    static inline int m_given = 0; // codes stay new across windows of one database
+};
+
+// The fields of an entry window that take typed text: line edits, editable lists and notes.
+QList<QWidget *> textFields(QWidget *window)
+{
+    QList<QWidget *> fields;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled())
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (!e->isReadOnly() && !qobject_cast<QComboBox *>(e->parentWidget())
+                && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+                fields << e;
+        } else if (auto *c = qobject_cast<QComboBox *>(w); c && c->isEditable()) {
+            fields << c;
+        } else if (auto *t = qobject_cast<QPlainTextEdit *>(w); t && !t->isReadOnly()) {
+            fields << t;
+        }
+    }
+    return fields;
+}
+
+// Puts a text into a field as an input method commits it (all of it at once), over what the
+// field held; true when the field took it.
+QString fieldText(QWidget *field)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(field))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(field))
+        return c->currentText();
+    if (auto *t = qobject_cast<QPlainTextEdit *>(field))
+        return t->toPlainText();
+    return QString();
+}
+
+bool commitText(QWidget *field, const QString &text)
+{
+    QWidget *target = field;
+    if (auto *c = qobject_cast<QComboBox *>(field))
+        target = c->lineEdit();
+    target->setFocus(Qt::OtherFocusReason);
+    if (qobject_cast<QPlainTextEdit *>(target)) {
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(target, Qt::Key_End);
+        QTest::keyClick(target, Qt::Key_Home, Qt::ShiftModifier);
+    }
+    QTest::keyClick(target, Qt::Key_Delete);
+    if (!text.isEmpty()) {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(target, &commit);
+    }
+    return fieldText(field) == text;
 }
 
 const WindowCase Windows[] = {
@@ -287,6 +379,8 @@ private slots:
     void messagesAndGridTextsSpeakTheLanguage();
     void manualSpeaksItsLanguage_data();
     void manualSpeaksItsLanguage();
+    void saveChecksSpeakTheLanguage_data();
+    void saveChecksSpeakTheLanguage();
     // Last: it also judges what the slots before it have read.
     void oneWordPerIdea_data();
     void oneWordPerIdea();
@@ -529,6 +623,139 @@ void TestLanguageCoverage::manualSpeaksItsLanguage()
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
 }
 
+
+void TestLanguageCoverage::saveChecksSpeakTheLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("billType");
+    const std::pair<const char *, const char *> bills[] = {{"cheque", "001"}, {"deposit slip", "002"}, {"bank draft", "003"},
+                                                           {"cash deposit slip", "004"}, {"express mail", "005"},
+                                                           {"same-city express mail", "006"}, {"courier waybill", "007"}};
+    for (int language : {0, 1})
+        for (const auto &[name, code] : bills)
+            QTest::addRow("%s %s", language == 1 ? "CHT" : "CHS", name) << language << QString::fromLatin1(code);
+}
+
+// The messages of a save are built as the clerk meets them, naming the field in question: each
+// entry window is saved empty, and each refusal is answered by filling in what it names until
+// the bill is stored; then, on a fresh bill filled in the same way, every text field in turn
+// takes more than its column holds, and last the bill's date leaves the date window. Every
+// message and question on the way is read.
+void TestLanguageCoverage::saveChecksSpeakTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, billType);
+    switchTo(language);
+    auto boxes = std::make_unique<AnswerYes>();
+    AnswerYes *answers = boxes.get();
+    setMessageBoxes(std::move(boxes));
+    env->messages = answers;
+    auto restoreBoxes = qScopeGuard([this] {
+        auto plain = std::make_unique<ScriptedMessages>();
+        env->messages = plain.get();
+        setMessageBoxes(std::move(plain));
+        EntryWindow::setClock({});
+    });
+    GiveCompanyCodes prompts;
+
+    openBill(frame.get(), billType.toLatin1().constData(), true);
+    auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
+    QVERIFY(window);
+    auto closeWindow = qScopeGuard([&] {
+        if (QMdiSubWindow *sub = frame->findChild<QMdiArea *>()->activeSubWindow())
+            delete sub;
+        flushDeletes();
+    });
+    auto save = [&] {
+        window->TBSave->trigger();
+        QCoreApplication::processEvents();
+        return window->isSaved();
+    };
+
+    // What was filled in, in order, to be filled in again on a fresh bill: a text, or for a
+    // list to choose from, how far down the list. A text is filled in with another number each
+    // time, since a party stored by a save is found in the book the next time and the window
+    // then wants its accounts from the book.
+    QList<std::pair<QPointer<QWidget>, QString>> filled;
+    auto fill = [&](QWidget *field) {
+        if (auto *box = qobject_cast<QComboBox *>(field); box && !box->isEditable()) {
+            QTest::keyClick(box, Qt::Key_Down);
+            filled.append({box, QString::number(box->currentIndex())});
+        } else if (commitText(field, QStringLiteral("100"))) {
+            filled.append({field, QStringLiteral("100")});
+        }
+    };
+    // A party's other fields follow its name, so the field under test takes its text where the
+    // clerk would type it, in the order of the first filling.
+    int fresh = 100;
+    auto fillAgain = [&](QWidget *tested = nullptr, const QString &text = QString()) {
+        ++fresh;
+        bool testedFilled = false;
+        for (const auto &[field, value] : std::as_const(filled)) {
+            if (auto *box = qobject_cast<QComboBox *>(field.data()); box && !box->isEditable()) {
+                box->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(box, Qt::Key_Home);
+                for (int i = 0; i < value.toInt(); ++i)
+                    QTest::keyClick(box, Qt::Key_Down);
+            } else if (field && field == tested) {
+                testedFilled = commitText(field, text);
+            } else if (field) {
+                commitText(field, QString::number(fresh));
+            }
+        }
+        return tested && !testedFilled ? commitText(tested, text) : true;
+    };
+
+    // A check of a whole party (信息不全) wants more than the field it names: when a message
+    // comes again, every empty field is filled.
+    QString lastMessage;
+    int round = 0;
+    while (!save()) {
+        QVERIFY2(!answers->shown.isEmpty(), "the save stopped without a message");
+        const QString message = answers->shown.last().first;
+        QVERIFY2(++round < 40, qPrintable(QStringLiteral("filling in the fields did not satisfy \"%1\"").arg(message)));
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && qobject_cast<QComboBox *>(focus->parentWidget()))
+            focus = focus->parentWidget();
+        if (message == lastMessage || !focus || !window->isAncestorOf(focus)) {
+            for (QWidget *field : textFields(window))
+                if (fieldText(field).isEmpty())
+                    fill(field);
+            for (QComboBox *box : window->findChildren<QComboBox *>())
+                if (!box->isEditable() && box->isVisibleTo(window) && box->isEnabled() && box->currentText().isEmpty())
+                    fill(box);
+        } else {
+            fill(focus);
+        }
+        lastMessage = message;
+    }
+    // Each text field too long for its column, one at a time, on a fresh bill.
+    const QString tooLong = QString(300, QChar(0x5B57)); // 字
+    window->TBAdd->trigger();
+    for (QWidget *field : textFields(window)) {
+        const QString before = fieldText(field);
+        if (!fillAgain(field, tooLong) && !commitText(field, QString(300, u'1')))
+            continue;
+        if (save())
+            window->TBAdd->trigger();
+        else
+            commitText(field, before);
+    }
+    // A date outside the date window.
+    window->TBAdd->trigger();
+    fillAgain();
+    EntryWindow::setClock([] { return QDate::currentDate().addYears(-1); });
+    save();
+
+    QList<FoundText> texts;
+    for (const auto &[text, kind] : std::as_const(answers->shown))
+        texts.append({QStringLiteral("message"), text});
+    for (const QString &question : std::as_const(answers->asked))
+        texts.append({QStringLiteral("question"), question});
+    QVERIFY(texts.size() > 3);
+    const QStringList wrong = offences(texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
 
 QList<FoundText> TestLanguageCoverage::languageTexts() const
 {
