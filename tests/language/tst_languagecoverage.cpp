@@ -11,6 +11,7 @@
 #include "app/LoginUnit.h"
 #include "app/MainUnit.h"
 #include "admin/ADOBackUP.h"
+#include "admin/CustomerManageUnit.h"
 #include "admin/OpenPreviewDialog.h"
 #include "bills/entry/CustomerUnit.h"
 #include "bills/entry/EntryWindow.h"
@@ -20,18 +21,26 @@
 #include "bills/print/PrintUnit.h"
 #include "bills/print/ReportDesignerUnit.h"
 #include "bills/query/QueryWindow.h"
+#include "data/CustomerImport.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
+#include "libs/dataset/DataSet.h"
+#include "libs/dataset/DataSetModel.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/report/ReportEngine.h"
 #include "libs/report/ReportTexts.h"
+#include "libs/spreadsheet/SpreadsheetReader.h"
 #include "ui/BillRegistry.h"
 #include "ui/GridTexts.h"
 #include "tests/language/TextWalk.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractProxyModel>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -213,6 +222,53 @@ bool commitText(QWidget *field, const QString &text)
     return fieldText(field) == text;
 }
 
+// Answers the next file dialog as the clerk does: the file chosen, then 保存 or 打开.
+class AnswerFileDialog : public QObject
+{
+public:
+    explicit AnswerFileDialog(const QString &path) : m_path(path)
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                    m_timer.stop();
+                    filters = dialog->nameFilters();
+                    dialog->selectFile(m_path);
+                    if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+                        for (QAbstractButton *b : buttons->buttons())
+                            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                                QTest::mouseClick(b, Qt::LeftButton);
+                }
+        });
+        m_timer.start();
+    }
+    QStringList filters;
+
+private:
+    QString m_path;
+    QTimer m_timer;
+};
+
+QMdiSubWindow *windowOf(TMainFrm *frame, const char *className)
+{
+    for (QMdiSubWindow *sub : frame->findChild<QMdiArea *>()->subWindowList())
+        if (sub->widget() && sub->widget()->inherits(className))
+            return sub;
+    return nullptr;
+}
+
+// Opens a child window by its menu entry, then chooses one of its toolbar entries, whose file
+// dialog the walk reads.
+QWidget *openAndChoose(TMainFrm *frame, const std::function<void()> &open, const char *className, const char *action)
+{
+    open();
+    if (QMdiSubWindow *sub = windowOf(frame, className))
+        if (auto *a = sub->widget()->findChild<QAction *>(QLatin1String(action)))
+            a->trigger();
+    return nullptr;
+}
+
 const WindowCase Windows[] = {
     {"log-in", [](TMainFrm *) -> QWidget * { return new Tlogin_frm; }},
     {"main window", [](TMainFrm *frame) -> QWidget * { return frame; }},
@@ -259,6 +315,12 @@ const WindowCase Windows[] = {
     {"banks", [](TMainFrm *f) -> QWidget * { f->M1N2Click(); return nullptr; }},
     {"currencies", [](TMainFrm *f) -> QWidget * { f->M1N4Click(); return nullptr; }},
     {"customer book", [](TMainFrm *f) -> QWidget * { f->M1N5Click(); return nullptr; }},
+    {"customer import dialog",
+     [](TMainFrm *f) { return openAndChoose(f, [f] { f->M1N5Click(); }, "TCustomerManageFrm", "TBImport"); }},
+    {"customer export dialog",
+     [](TMainFrm *f) { return openAndChoose(f, [f] { f->M1N5Click(); }, "TCustomerManageFrm", "TBExport"); }},
+    {"query export dialog",
+     [](TMainFrm *f) { return openAndChoose(f, [f] { openBill(f, "001", false); }, "QueryWindow", "TBExport"); }},
     {"change password", [](TMainFrm *f) -> QWidget * { f->M5N1Click(); return nullptr; }},
     {"users", [](TMainFrm *f) -> QWidget * { f->M5N2Click(); return nullptr; }},
     {"data maintenance", [](TMainFrm *f) -> QWidget * { f->M5N3Click(); return nullptr; }},
@@ -381,6 +443,8 @@ private slots:
     void manualSpeaksItsLanguage();
     void saveChecksSpeakTheLanguage_data();
     void saveChecksSpeakTheLanguage();
+    void customerBookNamesEachFieldAlike_data();
+    void customerBookNamesEachFieldAlike();
     // Last: it also judges what the slots before it have read.
     void oneWordPerIdea_data();
     void oneWordPerIdea();
@@ -755,6 +819,82 @@ void TestLanguageCoverage::saveChecksSpeakTheLanguage()
     QVERIFY(texts.size() > 3);
     const QStringList wrong = offences(texts);
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+void TestLanguageCoverage::customerBookNamesEachFieldAlike_data()
+{
+    languageRows();
+}
+
+// The customer book names each field with one word in each language: the label beside its
+// editor, the list's column title, the header the export writes and the header the import looks
+// for. So a sheet with the headers the clerk sees, the book's own export among them, imports.
+void TestLanguageCoverage::customerBookNamesEachFieldAlike()
+{
+    QFETCH(int, language);
+    switchTo(language);
+    frame->M1N5Click();
+    QMdiSubWindow *sub = windowOf(frame.get(), "TCustomerManageFrm");
+    QVERIFY(sub);
+    auto close = qScopeGuard([&] {
+        delete sub;
+        flushDeletes();
+    });
+    auto *book = static_cast<TCustomerManageFrm *>(sub->widget());
+    const std::pair<QWidget *, const char *> editors[] = {
+        {book->CompanyCodeEdit, "CompanyCode"}, {book->CompanyNameEdit, "CompanyName"}, {book->ShortNameEdit, "ShortName"},
+        {book->AddressEdit, "Address"},         {book->CompanyTypeCombo, "CompanyType"}, {book->LinkmanEdit, "Linkman"},
+        {book->PhoneNumberEdit, "PhoneNumber"}, {book->ProvinceEdit, "Province"},        {book->CityEdit, "City"},
+        {book->PostcodeEdit, "Postcode"},       {book->BankMemo, "Bank"},                {book->AccountMemo, "Account"}};
+    QHash<QString, QString> label;
+    for (QLabel *l : book->findChildren<QLabel *>())
+        for (const auto &[editor, field] : editors)
+            if (l->buddy() == editor)
+                label.insert(QLatin1String(field), QString(l->text()).remove(u' '));
+    QHash<QString, QString> title;
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(book->TVCustomer->model());
+    auto *model = qobject_cast<DataSetModel *>(proxy ? proxy->sourceModel() : book->TVCustomer->model());
+    QVERIFY(model);
+    for (int c = 0; c < model->columnCount(); ++c)
+        title.insert(model->fieldAt(c), model->headerData(c, Qt::Horizontal).toString());
+
+    // The export, through its file dialog; its first row read back.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(language == 1 ? QStringLiteral("客戶.xlsx") : QStringLiteral("客户.xlsx"));
+    {
+        AnswerFileDialog dialog(file);
+        book->TBExport->trigger();
+    }
+    QHash<QString, QString> exported;
+    SpreadsheetReader sheet;
+    QCOMPARE(sheet.open(file), SpreadsheetReader::Status::Ok);
+    QStringList headers;
+    sheet.readSheet(0, [&](int, const QVariantList &cells) {
+        for (const QVariant &cell : cells)
+            headers << cell.toString();
+        return false;
+    });
+    for (int c = 0; c < model->columnCount(); ++c)
+        exported.insert(model->fieldAt(c), headers.value(c));
+
+    for (const CustomerColumn &column : CustomerImport::columns(*DataM->ConnData)) {
+        const QString &field = column.field;
+        QVERIFY2(label.contains(field), qPrintable(field + QStringLiteral(": no label names the editor")));
+        const QString seen = QStringLiteral("%1: label %2, column %3, export %4, import %5")
+                                 .arg(field, label[field], title[field], exported[field], column.header);
+        QVERIFY2(label[field] == column.header && title[field] == column.header && exported[field] == column.header,
+                 qPrintable(seen));
+    }
+
+    // The exported sheet imports: every customer in it is already in the book.
+    const int customers = DataM->Customer->recordCount();
+    env->messages->shown.clear();
+    {
+        AnswerFileDialog dialog(file);
+        book->TBImport->trigger();
+    }
+    QCOMPARE(env->messages->shown.size(), 1);
+    QCOMPARE(env->messages->shown.first().first, fillMessage(SCnMsgImport3, QString::number(customers)));
 }
 
 QList<FoundText> TestLanguageCoverage::languageTexts() const
