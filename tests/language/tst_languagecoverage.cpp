@@ -288,6 +288,14 @@ const WindowCase Windows[] = {
     {"express mail query", [](TMainFrm *f) { return openBill(f, "005", false); }},
     {"same-city express mail query", [](TMainFrm *f) { return openBill(f, "006", false); }},
     {"courier waybill query", [](TMainFrm *f) { return openBill(f, "007", false); }},
+    // A query window's own caption, before the template's name takes its place.
+    {"cheque query as made", [](TMainFrm *) { return FindBillClass(QStringLiteral("TBankCheckQueryFrm"))(nullptr); }},
+    {"deposit slip query as made", [](TMainFrm *) { return FindBillClass(QStringLiteral("TBankJZDQueryFrm"))(nullptr); }},
+    {"bank draft query as made", [](TMainFrm *) { return FindBillClass(QStringLiteral("TBankHPQueryFrm"))(nullptr); }},
+    {"cash deposit slip query as made", [](TMainFrm *) { return FindBillClass(QStringLiteral("TBankXJCKQueryFrm"))(nullptr); }},
+    {"express mail query as made", [](TMainFrm *) { return FindBillClass(QStringLiteral("TYZEMSQueryFrm"))(nullptr); }},
+    {"same-city express mail query as made", [](TMainFrm *) { return FindBillClass(QStringLiteral("TYZTCEMSQueryFrm"))(nullptr); }},
+    {"courier waybill query as made", [](TMainFrm *) { return FindBillClass(QStringLiteral("TSFSYEMSQueryFrm"))(nullptr); }},
     {"filter dialog",
      [](TMainFrm *f) -> QWidget * {
          openBill(f, "001", false);
