@@ -24,16 +24,21 @@
 #include "data/CustomerImport.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/InterfaceLanguage.h"
+#include "db/ShippedTemplates.h"
 #include "data/MessageTable.h"
 #include "libs/dataset/DataSet.h"
 #include "libs/dataset/DataSetModel.h"
 #include "libs/dataset/DbConnection.h"
+#include "libs/report/ReportDocument.h"
 #include "libs/report/ReportEngine.h"
+#include "libs/report/ReportFormPicture.h"
 #include "libs/report/ReportTexts.h"
 #include "libs/spreadsheet/SpreadsheetReader.h"
 #include "ui/BillRegistry.h"
 #include "ui/GridTexts.h"
 #include "tests/language/TextWalk.h"
+#include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractProxyModel>
@@ -42,6 +47,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QMdiArea>
@@ -250,6 +257,88 @@ private:
     QTimer m_timer;
 };
 
+// Fills in an entry window as a clerk who answers each refusal of 保存 by filling in what it
+// names, until the bill is stored.
+struct EntryDriver
+{
+    EntryWindow *window;
+    ScriptedMessages *answers;
+    // What was filled in, in order, to be filled in again on a fresh bill: a text, or for a
+    // list to choose from, how far down the list.
+    QList<std::pair<QPointer<QWidget>, QString>> filled;
+    int fresh = 100;
+
+    bool save()
+    {
+        window->TBSave->trigger();
+        QCoreApplication::processEvents();
+        return window->isSaved();
+    }
+
+    void fill(QWidget *field)
+    {
+        if (auto *box = qobject_cast<QComboBox *>(field); box && !box->isEditable()) {
+            QTest::keyClick(box, Qt::Key_Down);
+            filled.append({box, QString::number(box->currentIndex())});
+        } else if (commitText(field, QStringLiteral("100"))) {
+            filled.append({field, QStringLiteral("100")});
+        }
+    }
+
+    // Saves the window empty, then fills in the field each refusal names; a check of a whole
+    // party (信息不全) wants more than the field it names, so when a message comes again every
+    // empty field is filled. Gives the refusal it could not satisfy, or nothing.
+    QString fillInUntilSaved()
+    {
+        QString lastMessage;
+        for (int round = 0; !save(); ++round) {
+            if (answers->shown.isEmpty())
+                return QStringLiteral("the save stopped without a message");
+            const QString message = answers->shown.last().first;
+            if (round == 40)
+                return QStringLiteral("filling in the fields did not satisfy \"%1\"").arg(message);
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && qobject_cast<QComboBox *>(focus->parentWidget()))
+                focus = focus->parentWidget();
+            if (message == lastMessage || !focus || !window->isAncestorOf(focus)) {
+                for (QWidget *field : textFields(window))
+                    if (fieldText(field).isEmpty())
+                        fill(field);
+                for (QComboBox *box : window->findChildren<QComboBox *>())
+                    if (!box->isEditable() && box->isVisibleTo(window) && box->isEnabled() && box->currentText().isEmpty())
+                        fill(box);
+            } else {
+                fill(focus);
+            }
+            lastMessage = message;
+        }
+        return QString();
+    }
+
+    // Fills in a fresh bill as the first one was. A text is another number each time, since a
+    // party stored by a save is found in the book the next time and the window then wants its
+    // accounts from the book; and a party's other fields follow its name, so a field under test
+    // takes its text where the clerk would type it. False when the field refused the text.
+    bool fillInAgain(QWidget *tested = nullptr, const QString &text = QString())
+    {
+        ++fresh;
+        bool testedFilled = false;
+        for (const auto &[field, value] : std::as_const(filled)) {
+            if (auto *box = qobject_cast<QComboBox *>(field.data()); box && !box->isEditable()) {
+                box->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(box, Qt::Key_Home);
+                for (int i = 0; i < value.toInt(); ++i)
+                    QTest::keyClick(box, Qt::Key_Down);
+            } else if (field && field == tested) {
+                testedFilled = commitText(field, text);
+            } else if (field) {
+                commitText(field, QString::number(fresh));
+            }
+        }
+        return tested && !testedFilled ? commitText(tested, text) : true;
+    }
+};
+
 QMdiSubWindow *windowOf(TMainFrm *frame, const char *className)
 {
     for (QMdiSubWindow *sub : frame->findChild<QMdiArea *>()->subWindowList())
@@ -381,6 +470,7 @@ const WordPair Vocabulary[] = {
     {1, u"模板", u"模版"},
     {1, u"帳", u"賬"},
     {1, u"郵遞區號", u"郵編"},
+    {1, u"郵遞區號", u"郵政編碼"},
     {1, u"支援", u"支持"},
     {1, u"儲存格", u"單元格"},
     {1, u"字級", u"字號"},
@@ -453,6 +543,10 @@ private slots:
     void saveChecksSpeakTheLanguage();
     void customerBookNamesEachFieldAlike_data();
     void customerBookNamesEachFieldAlike();
+    void templatesSpeakTheirDatabasesLanguage_data();
+    void templatesSpeakTheirDatabasesLanguage();
+    void printedPagesSpeakTheLanguage_data();
+    void printedPagesSpeakTheLanguage();
     // Last: it also judges what the slots before it have read.
     void oneWordPerIdea_data();
     void oneWordPerIdea();
@@ -464,6 +558,9 @@ private:
     QStringList offences(const QList<FoundText> &texts);
     // Every text of the language a clerk can reach that no window walk reads as it goes.
     QList<FoundText> languageTexts() const;
+    // The fixed words of the templates in the current language's database, those of their
+    // form pictures included; fails the test when a template is not what the build makes.
+    QList<FoundText> templateWords() const;
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<ProgramFolder> folder;
@@ -709,10 +806,9 @@ void TestLanguageCoverage::saveChecksSpeakTheLanguage_data()
 }
 
 // The messages of a save are built as the clerk meets them, naming the field in question: each
-// entry window is saved empty, and each refusal is answered by filling in what it names until
-// the bill is stored; then, on a fresh bill filled in the same way, every text field in turn
-// takes more than its column holds, and last the bill's date leaves the date window. Every
-// message and question on the way is read.
+// entry window is filled in by its refusals until the bill is stored; then, on a fresh bill
+// filled in the same way, every text field in turn takes more than its column holds, and last the
+// bill's date leaves the date window. Every message and question on the way is read.
 void TestLanguageCoverage::saveChecksSpeakTheLanguage()
 {
     QFETCH(int, language);
@@ -738,86 +834,26 @@ void TestLanguageCoverage::saveChecksSpeakTheLanguage()
             delete sub;
         flushDeletes();
     });
-    auto save = [&] {
-        window->TBSave->trigger();
-        QCoreApplication::processEvents();
-        return window->isSaved();
-    };
-
-    // What was filled in, in order, to be filled in again on a fresh bill: a text, or for a
-    // list to choose from, how far down the list. A text is filled in with another number each
-    // time, since a party stored by a save is found in the book the next time and the window
-    // then wants its accounts from the book.
-    QList<std::pair<QPointer<QWidget>, QString>> filled;
-    auto fill = [&](QWidget *field) {
-        if (auto *box = qobject_cast<QComboBox *>(field); box && !box->isEditable()) {
-            QTest::keyClick(box, Qt::Key_Down);
-            filled.append({box, QString::number(box->currentIndex())});
-        } else if (commitText(field, QStringLiteral("100"))) {
-            filled.append({field, QStringLiteral("100")});
-        }
-    };
-    // A party's other fields follow its name, so the field under test takes its text where the
-    // clerk would type it, in the order of the first filling.
-    int fresh = 100;
-    auto fillAgain = [&](QWidget *tested = nullptr, const QString &text = QString()) {
-        ++fresh;
-        bool testedFilled = false;
-        for (const auto &[field, value] : std::as_const(filled)) {
-            if (auto *box = qobject_cast<QComboBox *>(field.data()); box && !box->isEditable()) {
-                box->setFocus(Qt::OtherFocusReason);
-                QTest::keyClick(box, Qt::Key_Home);
-                for (int i = 0; i < value.toInt(); ++i)
-                    QTest::keyClick(box, Qt::Key_Down);
-            } else if (field && field == tested) {
-                testedFilled = commitText(field, text);
-            } else if (field) {
-                commitText(field, QString::number(fresh));
-            }
-        }
-        return tested && !testedFilled ? commitText(tested, text) : true;
-    };
-
-    // A check of a whole party (信息不全) wants more than the field it names: when a message
-    // comes again, every empty field is filled.
-    QString lastMessage;
-    int round = 0;
-    while (!save()) {
-        QVERIFY2(!answers->shown.isEmpty(), "the save stopped without a message");
-        const QString message = answers->shown.last().first;
-        QVERIFY2(++round < 40, qPrintable(QStringLiteral("filling in the fields did not satisfy \"%1\"").arg(message)));
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && qobject_cast<QComboBox *>(focus->parentWidget()))
-            focus = focus->parentWidget();
-        if (message == lastMessage || !focus || !window->isAncestorOf(focus)) {
-            for (QWidget *field : textFields(window))
-                if (fieldText(field).isEmpty())
-                    fill(field);
-            for (QComboBox *box : window->findChildren<QComboBox *>())
-                if (!box->isEditable() && box->isVisibleTo(window) && box->isEnabled() && box->currentText().isEmpty())
-                    fill(box);
-        } else {
-            fill(focus);
-        }
-        lastMessage = message;
-    }
+    EntryDriver clerk{window, answers};
+    const QString refused = clerk.fillInUntilSaved();
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
     // Each text field too long for its column, one at a time, on a fresh bill.
     const QString tooLong = QString(300, QChar(0x5B57)); // 字
     window->TBAdd->trigger();
     for (QWidget *field : textFields(window)) {
         const QString before = fieldText(field);
-        if (!fillAgain(field, tooLong) && !commitText(field, QString(300, u'1')))
+        if (!clerk.fillInAgain(field, tooLong) && !commitText(field, QString(300, u'1')))
             continue;
-        if (save())
+        if (clerk.save())
             window->TBAdd->trigger();
         else
             commitText(field, before);
     }
     // A date outside the date window.
     window->TBAdd->trigger();
-    fillAgain();
+    clerk.fillInAgain();
     EntryWindow::setClock([] { return QDate::currentDate().addYears(-1); });
-    save();
+    clerk.save();
 
     QList<FoundText> texts;
     for (const auto &[text, kind] : std::as_const(answers->shown))
@@ -905,6 +941,153 @@ void TestLanguageCoverage::customerBookNamesEachFieldAlike()
     QCOMPARE(env->messages->shown.first().first, fillMessage(SCnMsgImport3, QString::number(customers)));
 }
 
+void TestLanguageCoverage::templatesSpeakTheirDatabasesLanguage_data()
+{
+    languageRows();
+}
+
+// The templates of a language's database are that language's: their faces are the language's
+// version, their fixed words are in its script, and the picture of the paper form behind their
+// fields is the form drawn with those words, as print preview and the designer show it.
+void TestLanguageCoverage::templatesSpeakTheirDatabasesLanguage()
+{
+    QFETCH(int, language);
+    switchTo(language);
+    const QList<FoundText> words = templateWords();
+    QVERIFY(words.size() > 50);
+    const QStringList wrong = offences(words);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+void TestLanguageCoverage::printedPagesSpeakTheLanguage_data()
+{
+    saveChecksSpeakTheLanguage_data();
+}
+
+// The page a bill prints, through the print queue, read back from the document the queue took:
+// what the window puts on paper (the lists' items, the currency's name, the capitals' units) is
+// in the language. The capital digits are the same in both languages.
+void TestLanguageCoverage::printedPagesSpeakTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, billType);
+    const QString queue = qEnvironmentVariable("TALLYFERN_TEST_PRINTER");
+    if (queue.isEmpty())
+        QSKIP("TALLYFERN_TEST_PRINTER is not set (scripts/start-cups.sh sets up the PDF queue)");
+    switchTo(language);
+    auto boxes = std::make_unique<AnswerYes>();
+    AnswerYes *answers = boxes.get();
+    setMessageBoxes(std::move(boxes));
+    env->messages = answers;
+    auto restoreBoxes = qScopeGuard([this] {
+        auto plain = std::make_unique<ScriptedMessages>();
+        env->messages = plain.get();
+        setMessageBoxes(std::move(plain));
+    });
+    GiveCompanyCodes prompts;
+    openBill(frame.get(), billType.toLatin1().constData(), true);
+    auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
+    QVERIFY(window);
+    auto closeWindow = qScopeGuard([&] {
+        if (QMdiSubWindow *sub = frame->findChild<QMdiArea *>()->activeSubWindow())
+            delete sub;
+        flushDeletes();
+    });
+    EntryDriver clerk{window, answers};
+    const QString refused = clerk.fillInUntilSaved();
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
+
+    const QString jobBefore = DataM->RMReport1->lastJobId();
+    {
+        BillTestKit::ModalAnswers<TprintFrm> setup({[queue](TprintFrm *d) {
+            d->PrinterNameBox->setCurrentText(queue);
+            QTest::mouseClick(d->JvBitBtn1, Qt::LeftButton);
+        }});
+        window->TBPrint->trigger();
+        QCOMPARE(setup.shown, 1);
+    }
+    const QString job = DataM->RMReport1->lastJobId();
+    QVERIFY2(!job.isEmpty() && job != jobBefore, "the queue took no job");
+    // Read back as the glyphs' characters (pdftotext gives some as Kangxi radicals).
+    QString printed = BillTestKit::spooledText(job).normalized(QString::NormalizationForm_KC);
+    QVERIFY2(!printed.trimmed().isEmpty(), "the document the queue took cannot be read");
+    static const QRegularExpression capitalDigits(QStringLiteral("[零壹贰叁肆伍陆柒捌玖]"));
+    printed.remove(capitalDigits);
+    // Printed in the language's faces, so that its characters take that script's shapes.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {BillTestKit::spooledFile(job)});
+    QVERIFY(fonts.waitForFinished(20000));
+    static const QRegularExpression cjkFace(QStringLiteral("CJK(sc|tc|SC|TC)"));
+    int faces = 0;
+    for (auto m = cjkFace.globalMatch(QString::fromUtf8(fonts.readAllStandardOutput())); m.hasNext(); ++faces)
+        QCOMPARE(m.next().captured(1).toLower(), language == 1 ? QStringLiteral("tc") : QStringLiteral("sc"));
+    QVERIFY(faces > 0);
+    QList<FoundText> lines;
+    for (const QString &line : printed.split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines.append({QStringLiteral("printed page"), line});
+    const QStringList wrong = offences(lines);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+QList<FoundText> TestLanguageCoverage::templateWords() const
+{
+    const int language = Language;
+    const QString source = qEnvironmentVariable("TALLYFERN_SOURCE_DIR", QStringLiteral(TALLYFERN_SOURCE_DIR_FALLBACK));
+    TextTable table;
+    if (language == 1) {
+        const auto read = readTextTable(source + QStringLiteral("/db/big5-texts.txt"));
+        if (!read)
+            return {};
+        table = *read;
+    }
+    QFile indexFile(source + QStringLiteral("/resources/templates/index.json"));
+    indexFile.open(QIODevice::ReadOnly);
+    QHash<QString, QString> formOf;
+    for (const QJsonValue &v : QJsonDocument::fromJson(indexFile.readAll()).array())
+        formOf.insert(v[QLatin1String("code")].toString(), v[QLatin1String("form")].toString());
+
+    QList<FoundText> words;
+    const auto rows = DataM->ConnData->select(QStringLiteral("select TemplateCode, TemplateData from Basic_Report union all "
+                                                             "select TemplateCode, TemplateData from Basic_Report_Bak"));
+    for (const QVariantList &row : rows) {
+        const QString code = row.value(0).toString();
+        const QString where = QStringLiteral("template %1").arg(code);
+        QString error;
+        const auto document = ReportDocument::fromJson(row.value(1).toByteArray(), &error);
+        if (!document) {
+            QTest::qFail(qPrintable(where + QStringLiteral(": ") + error), __FILE__, __LINE__);
+            return {};
+        }
+        for (const ReportPage &page : document->pages)
+            for (const ReportObject &o : page.objects) {
+                if (o.literal)
+                    words.append({where + QStringLiteral(" object ") + o.name, o.text});
+                if ((o.type == ReportObject::Type::Text || o.type == ReportObject::Type::Money)
+                    && FontFamilyInLanguage(o.font.family, language) != o.font.family)
+                    words.append({where + QStringLiteral(" face of ") + o.name, o.font.family + QStringLiteral(" (the other script's face)")});
+            }
+        // The form picture is the form drawn with its words in this language.
+        const QString form = formOf.value(code);
+        const auto [p, i] = document->findObject(QStringLiteral("FormPicture"));
+        if (form.isEmpty() || p < 0)
+            continue;
+        QFile formFile(source + QStringLiteral("/resources/templates/") + form);
+        formFile.open(QIODevice::ReadOnly);
+        const QByteArray formJson = formFile.readAll();
+        QStringList formWords;
+        const auto picture = drawFormPicture(reportInLanguage(formJson, table, language, &formWords), &error);
+        if (!picture || *picture != document->pages[p].objects[i].pictureData) {
+            QTest::qFail(qPrintable(where + QStringLiteral(": its form picture is not the form drawn in the language ") + error),
+                         __FILE__, __LINE__);
+            return {};
+        }
+        for (const QString &word : std::as_const(formWords))
+            words.append({where + QStringLiteral(" form picture"), word});
+    }
+    return words;
+}
+
 QList<FoundText> TestLanguageCoverage::languageTexts() const
 {
     const int language = Language;
@@ -927,6 +1110,7 @@ QList<FoundText> TestLanguageCoverage::languageTexts() const
                                                                           "union all select BillTypeName, '' from Basic_PJ_Type")))
         for (const QVariant &v : row)
             texts.append({QStringLiteral("template or bill kind"), v.toString()});
+    texts += templateWords();
     return texts;
 }
 
