@@ -12,6 +12,7 @@
 #include "app/MainUnit.h"
 #include "admin/ADOBackUP.h"
 #include "admin/CustomerManageUnit.h"
+#include "admin/DataManageUnit.h"
 #include "admin/OpenPreviewDialog.h"
 #include "bills/entry/CustomerUnit.h"
 #include "bills/entry/EntryWindow.h"
@@ -43,6 +44,8 @@
 
 #include <QAbstractProxyModel>
 #include <QDialogButtonBox>
+#include <QToolButton>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -339,6 +342,35 @@ struct EntryDriver
     }
 };
 
+// Reads each dialog that comes up while a user action runs, as the walk reads a window, and
+// lets `answer` close it.
+class ReadDialogs : public QObject
+{
+public:
+    ReadDialogs(TextWalk &walk, std::function<void(QDialog *)> answer) : m_walk(walk), m_answer(std::move(answer))
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->isModal() && !m_read.contains(d)) {
+                    m_read << d;
+                    ++read;
+                    m_walk.window(d, d->metaObject()->className());
+                    m_answer(d);
+                }
+        });
+        m_timer.start();
+    }
+    int read = 0;
+
+private:
+    TextWalk &m_walk;
+    std::function<void(QDialog *)> m_answer;
+    QList<QPointer<QDialog>> m_read;
+    QTimer m_timer;
+};
+
+
 QMdiSubWindow *windowOf(TMainFrm *frame, const char *className)
 {
     for (QMdiSubWindow *sub : frame->findChild<QMdiArea *>()->subWindowList())
@@ -547,6 +579,10 @@ private slots:
     void templatesSpeakTheirDatabasesLanguage();
     void printedPagesSpeakTheLanguage_data();
     void printedPagesSpeakTheLanguage();
+    void backupDialogsSpeakTheLanguage_data();
+    void backupDialogsSpeakTheLanguage();
+    void printFailuresSpeakTheLanguage_data();
+    void printFailuresSpeakTheLanguage();
     // Last: it also judges what the slots before it have read.
     void oneWordPerIdea_data();
     void oneWordPerIdea();
@@ -556,6 +592,9 @@ private:
     // The texts of the list that are not of the language, one line each; the texts are kept for
     // the vocabulary check.
     QStringList offences(const QList<FoundText> &texts);
+    // The same for a message that may end in technical lines of an outside program (lp's,
+    // SQLite's): its first line is the clerk's words, the lines after it may be English.
+    QStringList explanationOffences(const QString &where, const QString &message);
     // Every text of the language a clerk can reach that no window walk reads as it goes.
     QList<FoundText> languageTexts() const;
     // The fixed words of the templates in the current language's database, those of their
@@ -1028,6 +1067,152 @@ void TestLanguageCoverage::printedPagesSpeakTheLanguage()
             lines.append({QStringLiteral("printed page"), line});
     const QStringList wrong = offences(lines);
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+void TestLanguageCoverage::backupDialogsSpeakTheLanguage_data()
+{
+    languageRows();
+}
+
+// The dialogs of backup and restore as the clerk meets them in 数据维护: the folder chooser of
+// 备份, the messages of a backup, and the restore's file dialog with its preview pane, once on a
+// package and once on a file that is none.
+void TestLanguageCoverage::backupDialogsSpeakTheLanguage()
+{
+    QFETCH(int, language);
+    switchTo(language);
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("notes.txt"));
+    QFile notes(other);
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("not a package") > 0);
+    notes.close();
+
+    auto *window = new TDataManageFrm(frame.get());
+    auto close = qScopeGuard([&] {
+        delete window;
+        flushDeletes();
+    });
+    window->show();
+    QCoreApplication::processEvents();
+    TextWalk walk;
+    walk.window(window, QStringLiteral("data maintenance"));
+    env->messages->shown.clear();
+    {
+        ReadDialogs folder(walk, [](QDialog *d) { d->reject(); });
+        QTest::mouseClick(window->edt_PathButton, Qt::LeftButton);
+        QCOMPARE(folder.read, 1);
+    }
+    window->PageControl1->setCurrentWidget(window->TabSheet3);
+    typeText(window->edt_Path, QDir::toNativeSeparators(dir.path()) + u'/');
+    typeText(window->Edt_FileName, QStringLiteral("daily"));
+    QTest::mouseClick(window->btnOK3, Qt::LeftButton);
+    QDir folder(dir.path());
+    const QStringList made = folder.entryList({QStringLiteral("daily*")}, QDir::Files);
+    QVERIFY2(made.size() == 1, qPrintable(made.join(u' ')));
+    const QString package = folder.filePath(made.first());
+
+    window->PageControl1->setCurrentWidget(window->TabSheet4);
+    QStringList previews;
+    {
+        ReadDialogs restore(walk, [&](QDialog *d) {
+            if (auto *open = qobject_cast<TOpenPreviewDialog *>(d)) {
+                open->setDirectory(dir.path());
+                for (const QString &file : {package, other}) {
+                    open->selectFile(file);
+                    QCoreApplication::processEvents();
+                    previews << open->hintLabel()->text() << open->previewText()->toPlainText();
+                }
+            }
+            d->reject();
+        });
+        QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(restore.read, 1);
+    }
+    for (const QString &text : std::as_const(previews))
+        walk.texts.append({QStringLiteral("restore preview"), text});
+    for (const auto &[text, kind] : std::as_const(env->messages->shown))
+        walk.texts.append({QStringLiteral("message"), text});
+    const QStringList wrong = offences(walk.texts);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+void TestLanguageCoverage::printFailuresSpeakTheLanguage_data()
+{
+    languageRows();
+}
+
+// A print that the spooler refuses says so in the clerk's words, the spooler's own English at most
+// following them on a line of its own. The spooler here is an lp that refuses every job as CUPS's
+// lp does when a queue has gone.
+void TestLanguageCoverage::printFailuresSpeakTheLanguage()
+{
+    QFETCH(int, language);
+    switchTo(language);
+    QTemporaryDir spooler;
+    QFile lp(spooler.filePath(QStringLiteral("lp")));
+    QVERIFY(lp.open(QIODevice::WriteOnly));
+    lp.write("#!/bin/sh\necho 'lp: Error - The printer or class does not exist.' >&2\nexit 1\n");
+    lp.close();
+    lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(spooler.path()) + ':' + path);
+    auto boxes = std::make_unique<AnswerYes>();
+    AnswerYes *answers = boxes.get();
+    setMessageBoxes(std::move(boxes));
+    env->messages = answers;
+    auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        auto plain = std::make_unique<ScriptedMessages>();
+        env->messages = plain.get();
+        setMessageBoxes(std::move(plain));
+    });
+    GiveCompanyCodes prompts;
+    openBill(frame.get(), "004", true);
+    auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
+    QVERIFY(window);
+    auto closeWindow = qScopeGuard([&] {
+        if (QMdiSubWindow *sub = frame->findChild<QMdiArea *>()->activeSubWindow())
+            delete sub;
+        flushDeletes();
+    });
+    EntryDriver clerk{window, answers};
+    const QString refused = clerk.fillInUntilSaved();
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
+    answers->shown.clear();
+    {
+        BillTestKit::ModalAnswers<TprintFrm> setup({[](TprintFrm *d) {
+            const QString queue = qEnvironmentVariable("TALLYFERN_TEST_PRINTER");
+            if (!queue.isEmpty())
+                d->PrinterNameBox->setCurrentText(queue);
+            QTest::mouseClick(d->JvBitBtn1, Qt::LeftButton);
+            d->reject(); // the dialog stays up for another try after the message
+        }});
+        window->TBPrint->trigger();
+        QCOMPARE(setup.shown, 1);
+    }
+    QVERIFY2(!answers->shown.isEmpty(), "the failed print said nothing");
+    QStringList wrong;
+    for (const auto &[text, kind] : std::as_const(answers->shown))
+        wrong += explanationOffences(QStringLiteral("print failure"), text);
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+QStringList TestLanguageCoverage::explanationOffences(const QString &where, const QString &message)
+{
+    const QStringList lines = QString(message).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return {QStringLiteral("%1: empty").arg(where)};
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    QList<FoundText> texts{{where, lines.first()}};
+    QStringList out;
+    if (!lines.first().contains(han))
+        out << QStringLiteral("%1: \"%2\" does not begin with the clerk's words").arg(where, message);
+    // Technical lines: any Chinese in them is of the language.
+    const Conversion &other = Language == 1 ? *toTraditional : *toSimplified;
+    for (const QString &line : lines.mid(1))
+        if (other.convert(line) != line)
+            out << QStringLiteral("%1: \"%2\" -> \"%3\"").arg(where, line, other.convert(line));
+    return out + offences(texts);
 }
 
 QList<FoundText> TestLanguageCoverage::templateWords() const
