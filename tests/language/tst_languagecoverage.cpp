@@ -583,7 +583,9 @@ private slots:
     void backupDialogsSpeakTheLanguage();
     void printFailuresSpeakTheLanguage_data();
     void printFailuresSpeakTheLanguage();
-    // Last: it also judges what the slots before it have read.
+    // Last: these judge what the slots before them have read as well.
+    void manualNamesWhatTheClerkSees_data();
+    void manualNamesWhatTheClerkSees();
     void oneWordPerIdea_data();
     void oneWordPerIdea();
 
@@ -1297,6 +1299,40 @@ QList<FoundText> TestLanguageCoverage::languageTexts() const
             texts.append({QStringLiteral("template or bill kind"), v.toString()});
     texts += templateWords();
     return texts;
+}
+
+void TestLanguageCoverage::manualNamesWhatTheClerkSees_data()
+{
+    languageRows();
+}
+
+// Every menu entry, button and caption the manual tells the clerk to use (its marked names, a
+// menu path step by step) is one the program shows in that language, as the windows walked
+// before this read it.
+void TestLanguageCoverage::manualNamesWhatTheClerkSees()
+{
+    QFETCH(int, language);
+    switchTo(language);
+    if (reached[language].isEmpty())
+        QSKIP("the window walks of this run read nothing to hold the manual to");
+    static const QRegularExpression accelerator(QStringLiteral("\\(&.\\)|&|[:：]$"));
+    auto shown = [](QString text) { return text.remove(accelerator).remove(u' ').remove(u'\u3000').trimmed(); };
+    QSet<QString> seen;
+    for (const FoundText &t : std::as_const(reached[language]))
+        seen.insert(shown(t.text));
+    QFile file(folder->file(HelpFileName(language)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    static const QRegularExpression named(QStringLiteral("<span class=\"ui\">([^<]+)</span>"));
+    QStringList unknown;
+    int names = 0;
+    for (auto m = named.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext();)
+        for (const QString &step : m.next().captured(1).split(u'→')) {
+            ++names;
+            if (!seen.contains(shown(step)))
+                unknown << step.trimmed();
+        }
+    QVERIFY(names > 20);
+    QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("named by the manual, shown nowhere: ") + unknown.join(u'、')));
 }
 
 void TestLanguageCoverage::oneWordPerIdea_data()
