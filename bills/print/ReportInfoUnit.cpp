@@ -12,6 +12,7 @@
 #include "libs/dataset/DataSetModel.h"
 #include "libs/report/ReportEngine.h"
 #include "ui/GridLayoutStore.h"
+#include "ui/GridTexts.h"
 #include "ui/Icons.h"
 #include "ui/RowNumberHeader.h"
 
@@ -271,15 +272,15 @@ TReportInfoFrm::TReportInfoFrm(QWidget *parent) : QWidget(parent)
     Navigator->setObjectName(QStringLiteral("Navigator"));
     Navigator->setIconSize(QSize(16, 16));
     Navigator->setMovable(false);
-    const auto navigate = [this](const char *icon, const QString &hint, std::function<int()> target) {
-        QAction *action = Navigator->addAction(ThemeImage("actions", icon), hint);
-        action->setToolTip(hint);
+    const auto navigate = [this](const char *icon, GridText hint, std::function<int()> target) {
+        QAction *action = Navigator->addAction(ThemeImage("actions", icon), gridText(hint));
+        setGridTextHint(Navigator->widgetForAction(action), hint);
         connectAction(action, &QAction::triggered, this, [this, target] { moveToRow(target()); });
     };
-    navigate("go-first", QStringLiteral("第一条"), [] { return 0; });
-    navigate("go-previous", QStringLiteral("上一条"), [reports] { return reports->recNo() - 1; });
-    navigate("go-next", QStringLiteral("下一条"), [reports] { return reports->recNo() + 1; });
-    navigate("go-last", QStringLiteral("最后一条"), [reports] { return reports->recordCount() - 1; });
+    navigate("go-first", GridText::FirstRecord, [] { return 0; });
+    navigate("go-previous", GridText::PriorRecord, [reports] { return reports->recNo() - 1; });
+    navigate("go-next", GridText::NextRecord, [reports] { return reports->recNo() + 1; });
+    navigate("go-last", GridText::LastRecord, [reports] { return reports->recordCount() - 1; });
     layout->addWidget(Navigator);
 
     // Leaving a row stores what was changed in it; the data set's row follows the list's.
