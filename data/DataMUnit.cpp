@@ -142,8 +142,8 @@ TDataM::StartResult TDataM::DataModuleCreate()
 
     // 6. The skin: its file is loaded when it exists, else the built-in look stays.
     SkinName = IniReadString(SetIniFile(), AppSection, QStringLiteral("skin"), QString());
-    if (SkinData1Load && !SkinName.isEmpty())
-        SkinData1Load(SkinName);
+    if (SkinData1Load)
+        SkinData1Load(SkinName); // an empty name keeps the built-in look
 
     // 7.-8. Connection strings and the language.
     ConnStrGB = connectionStringFor(QStringLiteral("pj.mdb"));
