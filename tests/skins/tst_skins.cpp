@@ -461,14 +461,14 @@ void TestSkins::fileDialogButtonsShowTheirPictures()
         auto *button = dialog.findChild<QToolButton *>(QLatin1String(name));
         QVERIFY2(button, name);
         QVERIFY2(!button->icon().isNull(), name);
-        // The picture is drawn: the button holds more than its face and frame.
-        const QImage image = button->grab().toImage();
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                colours.insert(image.pixel(x, y));
-        QVERIFY2(colours.size() > 12, qPrintable(QStringLiteral("%1: %2 colours, %3x%4").arg(QLatin1String(name)).arg(colours.size())
-                                                    .arg(button->width()).arg(button->height())));
+        // The picture is drawn: without it the button looks different.
+        const QImage with = button->grab().toImage();
+        const QIcon icon = button->icon();
+        button->setIcon(QIcon());
+        const QImage without = button->grab().toImage();
+        button->setIcon(icon);
+        QVERIFY2(with != without, qPrintable(QStringLiteral("%1 (%2x%3) shows no picture").arg(QLatin1String(name))
+                                                 .arg(button->width()).arg(button->height())));
     }
 }
 
