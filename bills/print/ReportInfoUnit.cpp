@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -311,6 +312,23 @@ TReportInfoFrm::TReportInfoFrm(QWidget *parent) : QWidget(parent)
 
     if (!GridLayoutStore::restore(TVReport, WindowName, columnFields()))
         TVReport->resizeColumnsToContents();
+    // The columns that name a template (its code, kind, name and bank) show every name whole:
+    // a width saved before a longer name was added, or in the other language's face, widens.
+    const auto fitNames = [this] {
+        for (int column : {LCode, LType, LName, LBank}) {
+            if (TVReport->isColumnHidden(column))
+                continue;
+            const int width = TVReport->columnWidth(column);
+            TVReport->resizeColumnToContents(column);
+            if (TVReport->columnWidth(column) < width)
+                TVReport->setColumnWidth(column, width); // wider by the clerk's choice: kept
+        }
+    };
+    fitNames();
+    connect(m_model, &QAbstractItemModel::modelReset, TVReport, fitNames, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, TVReport, fitNames, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::dataChanged, TVReport, fitNames, Qt::QueuedConnection);
+    m_fitNames = fitNames;
 
     CheckBox1->setChecked(MonthAdd0);
     CheckBox2->setChecked(DXYuan);
@@ -339,6 +357,20 @@ void TReportInfoFrm::saveLayout()
     m_layoutSaved = true;
     // A layout that cannot be written costs the user his column widths, nothing else.
     runUserAction([this] { GridLayoutStore::save(TVReport, WindowName, columnFields()); });
+}
+
+void TReportInfoFrm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Measured again once the window has its look (a skin, the language's face).
+    QTimer::singleShot(0, this, [this] { m_fitNames(); });
+}
+
+void TReportInfoFrm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && m_fitNames)
+        QTimer::singleShot(0, this, [this] { m_fitNames(); });
 }
 
 void TReportInfoFrm::closeEvent(QCloseEvent *event)
