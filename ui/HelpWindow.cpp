@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -22,6 +23,25 @@ DesktopOpener &desktopOpener()
 }
 
 QPointer<THelpFrm> helpFrm;
+
+// Reads the manual as the desktop's browser shows it. The rich-text engine lays a picture that
+// stands between blocks into the block before it (a list item grows as tall as the picture),
+// so each picture gets a paragraph of its own.
+class ManualBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        QVariant resource = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::HtmlResource)
+            return resource;
+        QString html = resource.typeId() == QMetaType::QByteArray ? QString::fromUtf8(resource.toByteArray()) : resource.toString();
+        static const QRegularExpression picture(QStringLiteral("(<img\\b[^>]*>)"), QRegularExpression::CaseInsensitiveOption);
+        html.replace(picture, QStringLiteral("<p>\\1</p>"));
+        return html;
+    }
+};
 
 } // namespace
 
@@ -44,7 +64,7 @@ THelpFrm::THelpFrm(const QString &file, QWidget *parent) : QWidget(parent, Qt::W
     TBForward->setShortcut(QKeySequence(QKeySequence::Forward));
     TBClose->setShortcut(QKeySequence(Qt::Key_Escape));
 
-    Browser = new QTextBrowser(this);
+    Browser = new ManualBrowser(this);
     Browser->setObjectName(QStringLiteral("Browser"));
     Browser->setOpenExternalLinks(true);
     Browser->setSearchPaths({QFileInfo(file).absolutePath()});
@@ -69,11 +89,17 @@ THelpFrm::THelpFrm(const QString &file, QWidget *parent) : QWidget(parent, Qt::W
     connect(Browser, &QTextBrowser::sourceChanged, this, title);
     title();
 
-    // Wide enough for the manual's lines and pictures, never larger than the screen.
-    QSize size(960, 760);
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableSize() * 9 / 10);
-    resize(size);
+    // Wide enough for the manual's lines and pictures, never larger than the screen, and in
+    // the middle of it.
+    QSize size(1020, 760);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        size = size.boundedTo(area.size() * 9 / 10);
+        resize(size);
+        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        resize(size);
+    }
 }
 
 void OpenHelpFile(const QString &file, QWidget *owner)
