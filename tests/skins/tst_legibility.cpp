@@ -11,6 +11,7 @@
 #include "ui/GridTexts.h"
 #include "ui/Skins.h"
 #include "tests/support/TestSupport.h"
+#include "LookChecks.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -29,22 +30,6 @@
 #include <cmath>
 
 namespace {
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-void settle()
-{
-    for (int round = 0; round < 3; ++round)
-        QCoreApplication::processEvents();
-}
 
 // The hint a control shows when the mouse rests on it.
 QString shownHint(QWidget *control)
@@ -227,9 +212,7 @@ void TestLegibility::templateNamesShowWhole()
 
 void TestLegibility::navigatorHintsAreTheGridTexts_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::newRow("简体") << 0;
-    QTest::newRow("繁體") << 1;
+    templateNamesShowWhole_data();
 }
 
 // The navigators of the chooser and the template list hint as the query grids do, in the

@@ -12,6 +12,7 @@
 #include "ui/BillRegistry.h"
 #include "ui/Skins.h"
 #include "tests/support/TestSupport.h"
+#include "LookChecks.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -54,17 +55,6 @@ QString databaseFile()
     return QFileInfo(DbConnection::dataSource(DataM->ConnData->connectionString())).fileName();
 }
 
-// The contrast of two colours as the web's accessibility guidelines define it (1 to 21).
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Headers whose text the section's width cuts: "name: width < needed".
 QStringList cutHeaders(QTableView *view)
 {
@@ -80,12 +70,6 @@ QStringList cutHeaders(QTableView *view)
                        .arg(header->sectionSizeHint(logical));
     }
     return cut;
-}
-
-void settle()
-{
-    for (int round = 0; round < 3; ++round)
-        QCoreApplication::processEvents();
 }
 
 const QStringList ShippedSkins = {QStringLiteral("海洋"), QStringLiteral("石墨"), QStringLiteral("翡翠")};
