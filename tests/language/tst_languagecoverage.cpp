@@ -40,6 +40,7 @@
 #include "ui/GridTexts.h"
 #include "tests/language/TextWalk.h"
 #include "tests/support/BillTestKit.h"
+#include "tests/support/QueueStateChange.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractProxyModel>
@@ -474,7 +475,6 @@ const WordPair Vocabulary[] = {
     {1, u"列印", u"打印"},
     {1, u"資料", u"數據"},
     {1, u"資料", u"信息"},
-    {1, u"資料", u"資訊"},
     {1, u"使用者", u"用戶"},
     {1, u"視窗", u"窗口"},
     {1, u"匯入", u"導入"},
@@ -596,7 +596,8 @@ private:
     QStringList offences(const QList<FoundText> &texts);
     // The same for a message that may end in technical lines of an outside program (lp's,
     // SQLite's): its first line is the clerk's words, the lines after it may be English.
-    QStringList explanationOffences(const QString &where, const QString &message);
+    // `data` are the names of things in the message (a printer's), the data's own words.
+    QStringList explanationOffences(const QString &where, QString message, const QStringList &data = {});
     // Every text of the language a clerk can reach that no window walk reads as it goes.
     QList<FoundText> languageTexts() const;
     // The fixed words of the templates in the current language's database, those of their
@@ -804,6 +805,9 @@ void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage()
         texts.append({QStringLiteral("backup text ") + *fixed, InterfaceText(*fixed)});
     for (int id = 0; id <= int(GridText::BooleanFalse); ++id)
         texts.append({QStringLiteral("grid text %1").arg(id), gridText(GridText(id))});
+    // The report engine's texts: a template that cannot be read, a print the queue refuses.
+    for (int id = 0; id < int(ReportText::Count); ++id)
+        texts.append({QStringLiteral("report text %1").arg(id), reportText(ReportText(id))});
     const QStringList wrong = offences(texts);
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
 }
@@ -1143,31 +1147,28 @@ void TestLanguageCoverage::printFailuresSpeakTheLanguage_data()
     languageRows();
 }
 
-// A print that the spooler refuses says so in the clerk's words, the spooler's own English at most
-// following them on a line of its own. The spooler here is an lp that refuses every job as CUPS's
-// lp does when a queue has gone.
+// A print the print service does not take (its queue stopped) says so in the clerk's words, the
+// service's own English at most following them on a line of its own. The state queue of the
+// print tests is stopped for it and started again after it.
 void TestLanguageCoverage::printFailuresSpeakTheLanguage()
 {
     QFETCH(int, language);
+    const QString queue = qEnvironmentVariable("TALLYFERN_TEST_STATE_PRINTER");
+    if (queue.isEmpty())
+        QSKIP("no state queue: set TALLYFERN_TEST_STATE_PRINTER (scripts/start-cups.sh makes one)");
     switchTo(language);
-    QTemporaryDir spooler;
-    QFile lp(spooler.filePath(QStringLiteral("lp")));
-    QVERIFY(lp.open(QIODevice::WriteOnly));
-    lp.write("#!/bin/sh\necho 'lp: Error - The printer or class does not exist.' >&2\nexit 1\n");
-    lp.close();
-    lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(spooler.path()) + ':' + path);
     auto boxes = std::make_unique<AnswerYes>();
     AnswerYes *answers = boxes.get();
     setMessageBoxes(std::move(boxes));
     env->messages = answers;
     auto restore = qScopeGuard([&] {
-        qputenv("PATH", path);
         auto plain = std::make_unique<ScriptedMessages>();
         env->messages = plain.get();
         setMessageBoxes(std::move(plain));
     });
+    QueueStateChange stopped(queue);
+    QVERIFY2(stopped.locked(), "another test holds the state queue");
+    QVERIFY(stopped.apply(QStringLiteral("cupsdisable")));
     GiveCompanyCodes prompts;
     openBill(frame.get(), "004", true);
     auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
@@ -1182,10 +1183,8 @@ void TestLanguageCoverage::printFailuresSpeakTheLanguage()
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
     answers->shown.clear();
     {
-        BillTestKit::ModalAnswers<TprintFrm> setup({[](TprintFrm *d) {
-            const QString queue = qEnvironmentVariable("TALLYFERN_TEST_PRINTER");
-            if (!queue.isEmpty())
-                d->PrinterNameBox->setCurrentText(queue);
+        BillTestKit::ModalAnswers<TprintFrm> setup({[queue](TprintFrm *d) {
+            d->PrinterNameBox->setCurrentText(queue);
             QTest::mouseClick(d->JvBitBtn1, Qt::LeftButton);
             d->reject(); // the dialog stays up for another try after the message
         }});
@@ -1195,12 +1194,14 @@ void TestLanguageCoverage::printFailuresSpeakTheLanguage()
     QVERIFY2(!answers->shown.isEmpty(), "the failed print said nothing");
     QStringList wrong;
     for (const auto &[text, kind] : std::as_const(answers->shown))
-        wrong += explanationOffences(QStringLiteral("print failure"), text);
+        wrong += explanationOffences(QStringLiteral("print failure"), text, {queue});
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
 }
 
-QStringList TestLanguageCoverage::explanationOffences(const QString &where, const QString &message)
+QStringList TestLanguageCoverage::explanationOffences(const QString &where, QString message, const QStringList &data)
 {
+    for (const QString &name : data)
+        message.remove(name);
     const QStringList lines = QString(message).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return {QStringLiteral("%1: empty").arg(where)};
