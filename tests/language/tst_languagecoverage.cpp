@@ -517,8 +517,9 @@ const WordPair Vocabulary[] = {
     {0, u"模版", u"模板"},
 };
 
-// Texts the program shows as they were given to it keep their own words: the grid's texts, and
-// in Simplified the messages about a print template's boxes and the like, which write 模板.
+// Texts the program shows as they were given to it keep their own words: the grid's texts where
+// the grid shows them, and in Simplified the messages about a print template's boxes and the
+// like, which write 模板.
 const char16_t *const GivenSimplifiedPhrases[] = {u"打印模板", u"当前模板", u"该模板", u"没有模板记录", u"进帐单模板",
                                                   u"模板更新"};
 
@@ -1356,7 +1357,9 @@ void TestLanguageCoverage::oneWordPerIdea()
     const QString word = QString::fromUtf16(pair.word), other = QString::fromUtf16(pair.otherWord);
     QStringList withWord, withOther;
     for (const FoundText &t : texts) {
-        if (pair.language == 1 && isGridText(t.text, 1))
+        // The grid's own texts as the grid shows them: its table, and the navigator's hints.
+        if (pair.language == 1 && isGridText(t.text, 1)
+            && (t.where.startsWith(QLatin1String("grid text")) || t.where.endsWith(QLatin1String(" tip"))))
             continue;
         QString text = t.text;
         if (pair.language == 0)
