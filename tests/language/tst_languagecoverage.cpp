@@ -19,6 +19,7 @@
 #include "bills/entry/InputQYBMUnit.h"
 #include "bills/print/AddReportUnit.h"
 #include "bills/print/PreviewUnit.h"
+#include "bills/print/ReportInfoUnit.h"
 #include "bills/print/PrintUnit.h"
 #include "bills/print/ReportDesignerUnit.h"
 #include "bills/query/QueryWindow.h"
@@ -584,6 +585,8 @@ private slots:
     void backupDialogsSpeakTheLanguage();
     void printFailuresSpeakTheLanguage_data();
     void printFailuresSpeakTheLanguage();
+    void databaseRefusalsSpeakFirst_data();
+    void databaseRefusalsSpeakFirst();
     // Last: these judge what the slots before them have read as well.
     void manualNamesWhatTheClerkSees_data();
     void manualNamesWhatTheClerkSees();
@@ -1196,6 +1199,99 @@ void TestLanguageCoverage::printFailuresSpeakTheLanguage()
     QStringList wrong;
     for (const auto &[text, kind] : std::as_const(answers->shown))
         wrong += explanationOffences(QStringLiteral("print failure"), text, {queue});
+    QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
+}
+
+void TestLanguageCoverage::databaseRefusalsSpeakFirst_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("path");
+    const char *const paths[] = {"bill save", "customer save", "template delete", "data initialisation"};
+    for (int language : {0, 1})
+        for (int i = 0; i < int(std::size(paths)); ++i)
+            QTest::addRow("%s %s", language == 1 ? "CHT" : "CHS", paths[i]) << language << i;
+}
+
+// A database that refuses to be written (here it is read-only) is explained in the clerk's words
+// before SQLite's own English, whichever window the clerk was writing from.
+void TestLanguageCoverage::databaseRefusalsSpeakFirst()
+{
+    QFETCH(int, language);
+    QFETCH(int, path);
+    switchTo(language);
+    auto boxes = std::make_unique<AnswerYes>();
+    AnswerYes *answers = boxes.get();
+    setMessageBoxes(std::move(boxes));
+    env->messages = answers;
+    QPointer<QWidget> opened;
+    auto restore = qScopeGuard([&] {
+        DataM->ConnData->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        delete opened.data();
+        for (QMdiSubWindow *sub : frame->findChild<QMdiArea *>()->subWindowList())
+            delete sub;
+        flushDeletes();
+        auto plain = std::make_unique<ScriptedMessages>();
+        env->messages = plain.get();
+        setMessageBoxes(std::move(plain));
+    });
+    GiveCompanyCodes prompts;
+    auto readOnly = [] { DataM->ConnData->execute(QStringLiteral("PRAGMA query_only = ON")); };
+
+    switch (path) {
+    case 0: { // a bill, filled in and saved
+        openBill(frame.get(), "004", true);
+        auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
+        QVERIFY(window);
+        EntryDriver clerk{window, answers};
+        const QString refused = clerk.fillInUntilSaved();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        window->TBAdd->trigger();
+        clerk.fillInAgain();
+        readOnly();
+        answers->shown.clear();
+        QVERIFY(!clerk.save());
+        break;
+    }
+    case 1: { // a new customer in the book
+        frame->M1N5Click();
+        QMdiSubWindow *sub = windowOf(frame.get(), "TCustomerManageFrm");
+        QVERIFY(sub);
+        auto *book = static_cast<TCustomerManageFrm *>(sub->widget());
+        book->toolbar.TBAdd->trigger();
+        typeText(book->CompanyCodeEdit, QStringLiteral("R1"));
+        typeText(book->CompanyNameEdit, QStringLiteral("R1"));
+        readOnly();
+        answers->shown.clear();
+        book->toolbar.TBSave->trigger();
+        break;
+    }
+    case 2: { // a template deleted from the list
+        frame->M1N3Click();
+        QMdiSubWindow *sub = windowOf(frame.get(), "TReportInfoFrm");
+        QVERIFY(sub);
+        auto *list = static_cast<TReportInfoFrm *>(sub->widget());
+        list->TVReport->setFocus();
+        QTest::keyClick(list->TVReport, Qt::Key_Down); // 002, which may be deleted
+        readOnly();
+        answers->shown.clear();
+        list->TBDelete->trigger();
+        break;
+    }
+    case 3: { // the bills cleared in data maintenance
+        auto *window = new TDataManageFrm(frame.get());
+        opened = window;
+        window->show();
+        readOnly();
+        answers->shown.clear();
+        window->PageControl1->setCurrentWidget(window->TabSheet1);
+        QTest::mouseClick(window->btnOK1, Qt::LeftButton);
+        break;
+    }
+    }
+    QVERIFY2(!answers->shown.isEmpty(), "the refused write said nothing");
+    QStringList wrong;
+    for (const auto &[text, kind] : std::as_const(answers->shown))
+        wrong += explanationOffences(QStringLiteral("database refusal"), text);
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
 }
 
