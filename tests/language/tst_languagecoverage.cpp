@@ -1206,14 +1206,15 @@ void TestLanguageCoverage::databaseRefusalsSpeakFirst_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<int>("path");
-    const char *const paths[] = {"bill save", "customer save", "template delete", "data initialisation"};
+    const char *const paths[] = {"bill save", "customer save", "template delete", "data initialisation", "restore"};
     for (int language : {0, 1})
         for (int i = 0; i < int(std::size(paths)); ++i)
             QTest::addRow("%s %s", language == 1 ? "CHT" : "CHS", paths[i]) << language << i;
 }
 
-// A database that refuses to be written (here it is read-only) is explained in the clerk's words
-// before SQLite's own English, whichever window the clerk was writing from.
+// A database that refuses to be written (here it is read-only) is explained in the clerk's words,
+// what happened and what to do, before SQLite's own English, whichever window the clerk was
+// writing from.
 void TestLanguageCoverage::databaseRefusalsSpeakFirst()
 {
     QFETCH(int, language);
@@ -1287,11 +1288,33 @@ void TestLanguageCoverage::databaseRefusalsSpeakFirst()
         QTest::mouseClick(window->btnOK1, Qt::LeftButton);
         break;
     }
+    case 4: { // a backup made, then restored
+        QTemporaryDir dir;
+        auto *window = new TDataManageFrm(frame.get());
+        opened = window;
+        window->show();
+        window->PageControl1->setCurrentWidget(window->TabSheet3);
+        typeText(window->edt_Path, QDir::toNativeSeparators(dir.path()) + u'/');
+        typeText(window->Edt_FileName, QStringLiteral("daily.dat"));
+        QTest::mouseClick(window->btnOK3, Qt::LeftButton);
+        const QStringList made = QDir(dir.path()).entryList({QStringLiteral("daily*")}, QDir::Files);
+        QCOMPARE(made.size(), 1);
+        window->chooseBackupFile = [&] { return QDir(dir.path()).filePath(made.first()); };
+        window->PageControl1->setCurrentWidget(window->TabSheet4);
+        QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+        readOnly();
+        answers->shown.clear();
+        QTest::mouseClick(window->btnOK4, Qt::LeftButton);
+        break;
+    }
     }
     QVERIFY2(!answers->shown.isEmpty(), "the refused write said nothing");
     QStringList wrong;
     for (const auto &[text, kind] : std::as_const(answers->shown))
         wrong += explanationOffences(QStringLiteral("database refusal"), text);
+    const QString &last = answers->shown.last().first;
+    QVERIFY2(last.contains(SCnDbErrReadOnly.section(QStringLiteral("\r\n"), 0, 0)),
+             qPrintable(QStringLiteral("the clerk is not told what happened: ") + last));
     QVERIFY2(wrong.isEmpty(), qPrintable(u'\n' + wrong.join(u'\n')));
 }
 
