@@ -262,6 +262,55 @@ private:
     QTimer m_timer;
 };
 
+// A clerk who means to go on: every question answered yes, every company-code prompt given a
+// new code. The fixture's scripted boxes come back when it ends.
+class GoingOn
+{
+public:
+    explicit GoingOn(TestEnvironment &env) : m_env(env)
+    {
+        auto boxes = std::make_unique<AnswerYes>();
+        answers = boxes.get();
+        setMessageBoxes(std::move(boxes));
+        env.messages = answers;
+    }
+    ~GoingOn()
+    {
+        auto plain = std::make_unique<ScriptedMessages>();
+        m_env.messages = plain.get();
+        setMessageBoxes(std::move(plain));
+    }
+    GoingOn(const GoingOn &) = delete;
+    GoingOn &operator=(const GoingOn &) = delete;
+    AnswerYes *answers;
+
+private:
+    TestEnvironment &m_env;
+    GiveCompanyCodes m_prompts;
+};
+
+// An entry window opened as the chooser opens it, and closed again when the test ends.
+struct OpenedEntry
+{
+    OpenedEntry(TMainFrm *frame, const QString &billType) : m_frame(frame)
+    {
+        openBill(frame, billType.toLatin1().constData(), true);
+        window = qobject_cast<EntryWindow *>(activeChild(frame));
+    }
+    ~OpenedEntry()
+    {
+        if (QMdiSubWindow *sub = m_frame->findChild<QMdiArea *>()->activeSubWindow())
+            delete sub;
+        flushDeletes();
+    }
+    OpenedEntry(const OpenedEntry &) = delete;
+    OpenedEntry &operator=(const OpenedEntry &) = delete;
+    EntryWindow *window;
+
+private:
+    TMainFrm *m_frame;
+};
+
 // Fills in an entry window as a clerk who answers each refusal of 保存 by filling in what it
 // names, until the bill is stored.
 struct EntryDriver
@@ -863,26 +912,12 @@ void TestLanguageCoverage::saveChecksSpeakTheLanguage()
     QFETCH(int, language);
     QFETCH(QString, billType);
     switchTo(language);
-    auto boxes = std::make_unique<AnswerYes>();
-    AnswerYes *answers = boxes.get();
-    setMessageBoxes(std::move(boxes));
-    env->messages = answers;
-    auto restoreBoxes = qScopeGuard([this] {
-        auto plain = std::make_unique<ScriptedMessages>();
-        env->messages = plain.get();
-        setMessageBoxes(std::move(plain));
-        EntryWindow::setClock({});
-    });
-    GiveCompanyCodes prompts;
-
-    openBill(frame.get(), billType.toLatin1().constData(), true);
-    auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
+    GoingOn goingOn(*env);
+    AnswerYes *answers = goingOn.answers;
+    auto restoreClock = qScopeGuard([] { EntryWindow::setClock({}); });
+    OpenedEntry entry(frame.get(), billType);
+    EntryWindow *window = entry.window;
     QVERIFY(window);
-    auto closeWindow = qScopeGuard([&] {
-        if (QMdiSubWindow *sub = frame->findChild<QMdiArea *>()->activeSubWindow())
-            delete sub;
-        flushDeletes();
-    });
     EntryDriver clerk{window, answers};
     const QString refused = clerk.fillInUntilSaved();
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
@@ -1024,25 +1059,11 @@ void TestLanguageCoverage::printedPagesSpeakTheLanguage()
     if (queue.isEmpty())
         QSKIP("TALLYFERN_TEST_PRINTER is not set (scripts/start-cups.sh sets up the PDF queue)");
     switchTo(language);
-    auto boxes = std::make_unique<AnswerYes>();
-    AnswerYes *answers = boxes.get();
-    setMessageBoxes(std::move(boxes));
-    env->messages = answers;
-    auto restoreBoxes = qScopeGuard([this] {
-        auto plain = std::make_unique<ScriptedMessages>();
-        env->messages = plain.get();
-        setMessageBoxes(std::move(plain));
-    });
-    GiveCompanyCodes prompts;
-    openBill(frame.get(), billType.toLatin1().constData(), true);
-    auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
+    GoingOn goingOn(*env);
+    OpenedEntry entry(frame.get(), billType);
+    EntryWindow *window = entry.window;
     QVERIFY(window);
-    auto closeWindow = qScopeGuard([&] {
-        if (QMdiSubWindow *sub = frame->findChild<QMdiArea *>()->activeSubWindow())
-            delete sub;
-        flushDeletes();
-    });
-    EntryDriver clerk{window, answers};
+    EntryDriver clerk{window, goingOn.answers};
     const QString refused = clerk.fillInUntilSaved();
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
 
@@ -1161,27 +1182,14 @@ void TestLanguageCoverage::printFailuresSpeakTheLanguage()
     if (queue.isEmpty())
         QSKIP("no state queue: set TALLYFERN_TEST_STATE_PRINTER (scripts/start-cups.sh makes one)");
     switchTo(language);
-    auto boxes = std::make_unique<AnswerYes>();
-    AnswerYes *answers = boxes.get();
-    setMessageBoxes(std::move(boxes));
-    env->messages = answers;
-    auto restore = qScopeGuard([&] {
-        auto plain = std::make_unique<ScriptedMessages>();
-        env->messages = plain.get();
-        setMessageBoxes(std::move(plain));
-    });
+    GoingOn goingOn(*env);
+    AnswerYes *answers = goingOn.answers;
     QueueStateChange stopped(queue);
     QVERIFY2(stopped.locked(), "another test holds the state queue");
     QVERIFY(stopped.apply(QStringLiteral("cupsdisable")));
-    GiveCompanyCodes prompts;
-    openBill(frame.get(), "004", true);
-    auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
+    OpenedEntry entry(frame.get(), QStringLiteral("004"));
+    EntryWindow *window = entry.window;
     QVERIFY(window);
-    auto closeWindow = qScopeGuard([&] {
-        if (QMdiSubWindow *sub = frame->findChild<QMdiArea *>()->activeSubWindow())
-            delete sub;
-        flushDeletes();
-    });
     EntryDriver clerk{window, answers};
     const QString refused = clerk.fillInUntilSaved();
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
@@ -1220,10 +1228,8 @@ void TestLanguageCoverage::databaseRefusalsSpeakFirst()
     QFETCH(int, language);
     QFETCH(int, path);
     switchTo(language);
-    auto boxes = std::make_unique<AnswerYes>();
-    AnswerYes *answers = boxes.get();
-    setMessageBoxes(std::move(boxes));
-    env->messages = answers;
+    GoingOn goingOn(*env);
+    AnswerYes *answers = goingOn.answers;
     QPointer<QWidget> opened;
     auto restore = qScopeGuard([&] {
         DataM->ConnData->execute(QStringLiteral("PRAGMA query_only = OFF"));
@@ -1231,18 +1237,14 @@ void TestLanguageCoverage::databaseRefusalsSpeakFirst()
         for (QMdiSubWindow *sub : frame->findChild<QMdiArea *>()->subWindowList())
             delete sub;
         flushDeletes();
-        auto plain = std::make_unique<ScriptedMessages>();
-        env->messages = plain.get();
-        setMessageBoxes(std::move(plain));
     });
-    GiveCompanyCodes prompts;
     auto readOnly = [] { DataM->ConnData->execute(QStringLiteral("PRAGMA query_only = ON")); };
 
     switch (path) {
     case 0: { // a bill, filled in and saved
         openBill(frame.get(), "004", true);
         auto *window = qobject_cast<EntryWindow *>(activeChild(frame.get()));
-        QVERIFY(window);
+        QVERIFY(window); // closed with the other children
         EntryDriver clerk{window, answers};
         const QString refused = clerk.fillInUntilSaved();
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
