@@ -48,6 +48,7 @@ enum class ReportText {
     SyntaxUnexpected,
     SyntaxEmpty,
     TextDoesNotFit,
+    PreparedFileTooLarge,
     Count
 };
 
