@@ -486,7 +486,23 @@ bool takeXml11Declaration(QByteArray &bytes)
     const char quote = bytes[at++];
     if (!take("1.1") || at >= bytes.size() || bytes[at] != quote)
         return false;
-    bytes[at - 1] = '0';
+    const qsizetype minor = at - 1;
+    ++at;
+    // The placeholders are UTF-8: a file in another encoding keeps its "1.1" and is refused.
+    if (blanks() && take("encoding")) {
+        blanks();
+        if (!take("="))
+            return false;
+        blanks();
+        if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\''))
+            return false;
+        const char encodingQuote = bytes[at++];
+        const qsizetype end = bytes.indexOf(encodingQuote, at);
+        const QByteArray name = end < 0 ? QByteArray() : bytes.mid(at, end - at).toLower();
+        if (name != "utf-8" && name != "utf8")
+            return false;
+    }
+    bytes[minor] = '0';
     return true;
 }
 

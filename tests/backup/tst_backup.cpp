@@ -1048,6 +1048,12 @@ void TestBackup::hostileTableFileChangesNothing_data()
     for (int i = 1; i < 10; ++i)
         laughs += "<!ENTITY a" + QByteArray::number(i) + " '" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
     QTest::newRow("entity expansion") << laughs + "]>" + rowset(MoneyColumns, "<z:row Payee='&a9;'/>");
+    // XML 1.1 is read in UTF-8 only, and only as XML 1.1 allows it to be written.
+    QTest::newRow("XML 1.1 in another encoding")
+        << "<?xml version='1.1' encoding='ISO-8859-1'?>" + rowset(MoneyColumns, "<z:row TaxNo='&#x7;' Payee='\xe9'/>");
+    QTest::newRow("XML 1.1 with a C1 control as it is")
+        << "<?xml version='1.1'?>" + rowset(MoneyColumns, "<z:row TaxNo='1' Payee='a\xc2\x85b'/>");
+    QTest::newRow("a reference to no character") << "<?xml version='1.1'?>" + rowset(MoneyColumns, "<z:row Payee='&#x110000;'/>");
     QTest::newRow("a row of 20 MB")
         << rowset(column("Notes", 1, "string", 0, " rs:long='true'"), "<z:row Notes='" + QByteArray(20 << 20, 'x') + "'/>");
     QByteArray written;
