@@ -12,6 +12,8 @@
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
 
+#include <optional>
+
 namespace {
 
 // The four namespaces of the format; the prefixes are free, the URIs are what counts.
@@ -475,30 +477,31 @@ bool takeXml11Declaration(QByteArray &bytes)
         }
         return false;
     };
-    if (!take("<?xml") || !blanks() || !take("version"))
-        return false;
-    blanks();
-    if (!take("="))
-        return false;
-    blanks();
-    if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\''))
-        return false;
-    const char quote = bytes[at++];
-    if (!take("1.1") || at >= bytes.size() || bytes[at] != quote)
-        return false;
-    const qsizetype minor = at - 1;
-    ++at;
-    // The placeholders are UTF-8: a file in another encoding keeps its "1.1" and is refused.
-    if (blanks() && take("encoding")) {
+    // name="value" (either quote, blanks around "="): the value, and where it starts.
+    qsizetype valueAt = 0;
+    auto attribute = [&](const char *name) -> std::optional<QByteArray> {
+        if (!take(name))
+            return std::nullopt;
         blanks();
         if (!take("="))
-            return false;
+            return std::nullopt;
         blanks();
         if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\''))
-            return false;
-        const char encodingQuote = bytes[at++];
-        const qsizetype end = bytes.indexOf(encodingQuote, at);
-        const QByteArray name = end < 0 ? QByteArray() : bytes.mid(at, end - at).toLower();
+            return std::nullopt;
+        const char quote = bytes[at++];
+        const qsizetype end = bytes.indexOf(quote, at);
+        if (end < 0)
+            return std::nullopt;
+        valueAt = at;
+        at = end + 1;
+        return bytes.mid(valueAt, end - valueAt);
+    };
+    if (!take("<?xml") || !blanks() || attribute("version") != QByteArray("1.1"))
+        return false;
+    const qsizetype minor = valueAt + 2;
+    // The placeholders are UTF-8: a file in another encoding keeps its "1.1" and is refused.
+    if (blanks() && QByteArrayView(bytes).sliced(at).startsWith("encoding")) {
+        const QByteArray name = attribute("encoding").value_or(QByteArray()).toLower();
         if (name != "utf-8" && name != "utf8")
             return false;
     }
