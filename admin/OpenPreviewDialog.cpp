@@ -54,8 +54,8 @@ bool isRegularFile(const QByteArray &path)
     return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The file list's sizes as a Chinese reader reads them: 字节 (位元組 in the Traditional face)
-// below a kilobyte, KB, MB and GB above, in place of Qt's "bytes", "KiB" and "MiB".
+// The file list's sizes as the clerk's file manager gives them: KB (a small file as 1 KB), MB,
+// GB, in place of Qt's "bytes", "KiB" and "MiB", words no Chinese translation of Qt changes.
 class FileSizeProxy : public QIdentityProxyModel
 {
 public:
@@ -74,11 +74,6 @@ public:
 
     static QString sizeText(qint64 bytes)
     {
-        const QLocale locale;
-        if (bytes < 1024) {
-            const bool traditional = locale.script() == QLocale::TraditionalChineseScript;
-            return locale.toString(bytes) + (traditional ? QStringLiteral(" 位元組") : QStringLiteral(" 字节"));
-        }
         static const char *const units[] = {"KB", "MB", "GB", "TB"};
         double value = double(bytes) / 1024;
         int unit = 0;
@@ -86,7 +81,9 @@ public:
             value /= 1024;
             ++unit;
         }
-        return locale.toString(value, 'f', value < 10 ? 1 : 0) + u' ' + QLatin1String(units[unit]);
+        if (unit == 0 && bytes > 0 && value < 1)
+            value = 1;
+        return QLocale().toString(value, 'f', value < 10 && unit > 0 ? 1 : 0) + u' ' + QLatin1String(units[unit]);
     }
 };
 
@@ -142,8 +139,8 @@ TOpenPreviewDialog::TOpenPreviewDialog(QWidget *owner)
         grid->setContentsMargins(margins);
     }
 
-    // The detail view in the clerk's words: sizes in Chinese units, every column as wide as
-    // its texts (the name column takes the rest).
+    // The detail view as the clerk reads it: sizes in KB and MB, every column as wide as its
+    // texts (the name column takes the rest).
     setProxyModel(new FileSizeProxy(this));
     if (auto *tree = findChild<QTreeView *>(QStringLiteral("treeView"))) {
         QHeaderView *header = tree->header();
