@@ -646,6 +646,8 @@ public:
     }
     bool rewind()
     {
+        // A file of our earlier format read through once has every value in its checked form.
+        m_checked = m_format == TableFormat::Own && m_at == m_own.rows.size();
         m_at = 0;
         if (m_format == TableFormat::Own)
             return true;
@@ -662,15 +664,16 @@ public:
         if (m_format == TableFormat::Own) {
             if (m_at >= m_own.rows.size())
                 return false;
-            row = m_own.rows[m_at++];
+            QVariantList &stored = m_own.rows[m_at++];
             // Every value is held to its field's kind, as a rowset's are, before it is stored.
-            for (qsizetype f = 0; f < row.size(); ++f) {
-                if (!CheckEarlierValue(types[f], row[f])) {
+            for (qsizetype f = 0; !m_checked && f < stored.size(); ++f) {
+                if (!CheckEarlierValue(types[f], stored[f])) {
                     error = fillMessage(SCnXmlValueWrong, {QString::number(m_at), QStringLiteral("“%1”").arg(names[f]),
-                                                           QStringLiteral("“%1”").arg(valueText(row[f]))});
+                                                           QStringLiteral("“%1”").arg(valueText(stored[f]))});
                     return false;
                 }
             }
+            row = stored;
             return true;
         }
         if (m_xml->readRow(row))
@@ -693,6 +696,7 @@ private:
     QFile m_file;
     BackupTable m_own;
     qsizetype m_at = 0;
+    bool m_checked = false;
     std::unique_ptr<XmlTableReader> m_xml;
 };
 
@@ -806,7 +810,8 @@ bool TADOBackUP::LoadTables()
 
     // Every saved table is opened and checked before the database is touched: a damaged file
     // of ours fails its digest, a saved field that this database lacks is found. A rowset that
-    // carries no digest (another program wrote it) is read through and checked here as well.
+    // carries no digest (another program wrote it) is read through and checked here as well, and
+    // so is a file of our earlier format (held in memory already), value by value.
     qint64 total = 0;
     QVariantList row, values;
     QString why;
@@ -832,7 +837,7 @@ bool TADOBackUP::LoadTables()
             plan.sources << f;
             plan.targetOf << int(target - plan.targets.constData());
         }
-        if (saved.isXml() && saved.digest != XmlDigest::Matches) {
+        if (!saved.isXml() || saved.digest != XmlDigest::Matches) {
             while (saved.next(row))
                 if (!plan.values(row, values, why))
                     return failRestore(why);
