@@ -11,7 +11,11 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -204,6 +208,38 @@ QString withXlsxExtension(const QString &fileName)
     return base + QStringLiteral(".xlsx");
 }
 
+namespace {
+
+// The mode a file created now would get: 0666 less the umask (read from the kernel, so that the
+// process's umask is never changed, not even for a moment).
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    return 0644;
+}
+
+// Gives the open temporary file the mode of the file it will replace, or of a new file.
+bool takeModeOf(QTemporaryFile &temp, const QString &target)
+{
+    struct stat existing {};
+    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+        ? mode_t(existing.st_mode & 07777)
+        : newFileMode();
+    return ::fchmod(temp.handle(), mode) == 0;
+}
+
+} // namespace
+
 void exportToXlsx(const QueryModel &model, const QList<int> &columns, const QString &fileName)
 {
     const QString target = QFileInfo(fileName).absoluteFilePath();
@@ -223,6 +259,12 @@ void exportToXlsx(const QueryModel &model, const QList<int> &columns, const QStr
     if (!temp.open())
         throw ExportError(QStringLiteral("Cannot write the file \"%1\": %2")
                               .arg(QDir::toNativeSeparators(target), temp.errorString()));
+    // The file keeps the clerk's privacy settings: a new one gets the mode the umask gives any new
+    // file, a replaced one keeps its own. The temporary file starts private (0600) and is set to
+    // that mode while still empty, so it is never more open than the file it becomes.
+    if (!takeModeOf(temp, target))
+        throw ExportError(QStringLiteral("Cannot write the file \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno))));
     temp.close(); // the spreadsheet writer opens it by name
 
     QList<int> modelColumns;
@@ -237,7 +279,6 @@ void exportToXlsx(const QueryModel &model, const QList<int> &columns, const QStr
         writer.close();
     }
 
-    QFile::setPermissions(temp.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData(), ec);
     if (ec)
