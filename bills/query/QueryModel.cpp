@@ -3,6 +3,7 @@
 #include "data/UserAction.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/TextCollation.h"
 #include "libs/platform/DateFormats.h"
 #include "ui/GridTexts.h"
 
@@ -129,8 +130,9 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
     const FieldType type = m_types[column];
     const QString col = quoteName(m_kind.columns[column]);
-    // Dates by the day, as the grid shows a date and as a condition on a date compares.
-    const QString value = type == FieldType::DateTime ? QStringLiteral("substr(%1, 1, 10)").arg(col) : col;
+    // Dates by the day, as the grid shows a date and as a condition on a date compares; texts in
+    // the language's order, as the grid sorts them.
+    const QString value = type == FieldType::DateTime ? QStringLiteral("substr(%1, 1, 10)").arg(col) : sortable(column);
     SqlCondition where = scopedCondition(m_kind, m_taxNo, m_templateCode, effectiveFilter(column),
                                          m_today.isValid() ? m_today : QDate::currentDate());
     QString sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 AND %4 IS NOT NULL AND %4 <> ''")
@@ -184,6 +186,17 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
     return result;
 }
 
+QString QueryModel::sortable(int column) const
+{
+    // Texts in the order of the language (pinyin, or a Traditional locale's strokes), as a grid
+    // or a spreadsheet on such a desktop sorts them.
+    const QString col = quoteName(m_kind.columns[column]);
+    const FieldType type = m_types.value(column, FieldType::Unknown);
+    if (type == FieldType::Text || type == FieldType::Memo)
+        return col + QStringLiteral(" COLLATE ") + QLatin1StringView(TextCollation::Name);
+    return col;
+}
+
 QString QueryModel::orderClause() const
 {
     // "+key": ordering by the key as an expression makes SQLite find the company's rows by the
@@ -191,7 +204,7 @@ QString QueryModel::orderClause() const
     const QString key = quoteName(m_kind.keyField);
     if (m_sortColumn < 0 || m_sortColumn >= m_kind.columns.size())
         return QStringLiteral(" ORDER BY +") + key;
-    const QString col = quoteName(m_kind.columns[m_sortColumn]);
+    const QString col = sortable(m_sortColumn);
     const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     if (m_kind.columns[m_sortColumn].compare(m_kind.keyField, Qt::CaseInsensitive) == 0)
         return QStringLiteral(" ORDER BY +") + key + dir;
@@ -239,7 +252,7 @@ void QueryModel::runQuery()
     bindAll(keys, m_condition.params);
     if (!keys.exec())
         fail(keys);
-    qint64 total = 0;
+    AmountTotal total;
     qint64 counted = 0;
     qint64 lowest = 0, highest = 0;
     while (keys.next()) {
@@ -250,8 +263,7 @@ void QueryModel::runQuery()
         if (amount.isNull())
             continue;
         const qint64 units = amount.toLongLong();
-        if (__builtin_add_overflow(total, units, &total))
-            throw DbError(QStringLiteral("integer overflow")); // as SQLite's sum() reports it
+        total += units;
         lowest = counted == 0 ? units : std::min(lowest, units);
         highest = counted == 0 ? units : std::max(highest, units);
         ++counted;
@@ -260,7 +272,7 @@ void QueryModel::runQuery()
 
     m_rowsCounted = qint64(m_ids.size());
     if (summing) {
-        m_sum = Money::fromUnits(total);
+        m_sum = total;
         if (counted > 0) {
             m_min = Money::fromUnits(lowest);
             m_max = Money::fromUnits(highest);
@@ -271,7 +283,7 @@ void QueryModel::runQuery()
 
 void QueryModel::clearSummary()
 {
-    m_sum = Money();
+    m_sum = AmountTotal();
     m_min.reset();
     m_max.reset();
     m_rowsCounted = 0;
@@ -297,18 +309,8 @@ QString QueryModel::summaryText() const
         return m_max ? m_max->toString(2) : QString();
     case Summary::Count:
         return QString::number(m_rowsCounted);
-    case Summary::Average: {
-        if (m_amountsCounted <= 0)
-            return {};
-        // Whole cents of sum / count, rounded half away from zero, in integers only.
-        const qint64 total = m_sum.units();
-        const qint64 divisor = m_amountsCounted * (Money::Scale / 100);
-        qint64 cents = total / divisor;
-        const qint64 rest = total % divisor;
-        if (2 * (rest < 0 ? -rest : rest) >= divisor)
-            cents += total < 0 ? -1 : 1;
-        return Money::fromUnits(cents * (Money::Scale / 100)).toString(2);
-    }
+    case Summary::Average:
+        return m_sum.averageText(m_amountsCounted);
     case Summary::None:
         break;
     }

@@ -31,6 +31,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolBar>
@@ -64,6 +65,26 @@ QueryWindow::FileChooser &fileChooser()
     return chooser;
 }
 
+// Gives the keyboard back to the grid when a handler's dialogs and messages have closed,
+// whatever the desktop activates after them, so that keys and the menu keys reach the window.
+class KeyboardBack
+{
+public:
+    explicit KeyboardBack(QueryWindow *window) : m_window(window) {}
+    ~KeyboardBack()
+    {
+        if (!m_window || !m_window->isVisible())
+            return;
+        m_window->activateWindow();
+        m_window->Grid->setFocus(Qt::OtherFocusReason);
+    }
+    KeyboardBack(const KeyboardBack &) = delete;
+    KeyboardBack &operator=(const KeyboardBack &) = delete;
+
+private:
+    QPointer<QueryWindow> m_window;
+};
+
 } // namespace
 
 QString generalNumberText(const Money &amount)
@@ -90,6 +111,41 @@ void QueryGrid::paintEvent(QPaintEvent *event)
         p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                    gridText(GridText::NoDataToDisplay));
     }
+}
+
+QModelIndex QueryGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Rows are what the clerk works on: Home and End (with or without Ctrl) go to the first and
+    // the last row, staying in the column.
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && model() && model()->rowCount() > 0) {
+        const QModelIndex current = currentIndex();
+        const int column = current.isValid() ? current.column() : qMax(0, horizontalHeader()->logicalIndex(0));
+        return model()->index(cursorAction == MoveHome ? 0 : model()->rowCount() - 1, column);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+QItemSelectionModel::SelectionFlags QueryGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // Qt moves the cursor without selecting when Ctrl is held; in a list Ctrl+Shift+End selects
+    // to the end, as Shift+End does.
+    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (key->modifiers() & Qt::ShiftModifier)
+                return QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows;
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 QueryFooter::QueryFooter(QTableView *grid, QueryModel *model, QWidget *parent)
@@ -252,6 +308,9 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
     header->setSortIndicator(-1, Qt::AscendingOrder);
     Grid->setSortingEnabled(true);
     Grid->installEventFilter(this);
+    Grid->viewport()->installEventFilter(this);
+    // The window's keyboard is the grid's: the frame and the keys find it when it opens.
+    setFocusProxy(Grid);
     connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { headerMenu(pos); });
     connect(Header, &ColumnFilterHeader::filterButtonClicked, this,
             [this](int column) { runUserAction([this, column] { columnFilterDropDown(column); }); });
@@ -487,6 +546,11 @@ bool QueryWindow::eventFilter(QObject *watched, QEvent *event)
         if (hint.isValid())
             static_cast<QWidget *>(watched)->setToolTip(gridText(GridText(hint.toInt())));
     }
+    if (watched == Grid->viewport() && event->type() == QEvent::MouseButtonDblClick && m_model->rowCount() == 0) {
+        // An empty grid: 打印 says there is nothing to print.
+        runUserAction([this] { TBPrintClick(); });
+        return true;
+    }
     if (watched == Grid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
@@ -583,6 +647,7 @@ void QueryWindow::TBCloseClick()
 
 void QueryWindow::TBQueryClick()
 {
+    const KeyboardBack keyboard(this);
     if (!AdvanceFilterDialogForm)
         AdvanceFilterDialogForm = new TAdvanceFilterDialogForm(this);
     // The dialog lives for this one click, whatever happens in it.
@@ -634,6 +699,7 @@ void QueryWindow::columnFilterDropDown(int column)
     const QueryField *field = m_model->kind().field(m_model->fieldAt(column));
     if (!field)
         return;
+    const KeyboardBack keyboard(this);
     ColumnFilterPopup popup([this, column](const QVariant &after, int limit) { return m_model->columnValues(column, after, limit); },
                             FilterValuePage, this);
     const FilterNode current = m_model->columnFilter(column);
@@ -716,17 +782,28 @@ void QueryWindow::setToolStates()
 
 // --- 删除 ---------------------------------------------------------------------------------------
 
+bool QueryWindow::isRowShown(int row) const
+{
+    const int middle = Grid->rowViewportPosition(row) + Grid->rowHeight(row) / 2;
+    return isVisible() && middle >= 0 && middle < Grid->viewport()->height();
+}
+
 void QueryWindow::TBDeleteClick()
 {
+    const KeyboardBack keyboard(this);
     if (m_model->rowCount() == 0 || !Grid->currentIndex().isValid()) {
         MsgBox(SCnMsgNoDataCanDel, MsgWarning);
         Abort();
     }
     if (!mayDelete())
         Abort(); // the button is disabled for this level; a key or a stray call changes nothing
-    if (!AskYesNo(SCnMsgDelconfirm))
+    // The question names how many rows go whenever the clerk may not see them all: more than
+    // one, or one scrolled out of sight.
+    const QList<int> rows = selectedRows();
+    const bool seen = rows.size() == 1 && isRowShown(rows.first());
+    if (!AskYesNo(seen ? SCnMsgDelconfirm : fillMessage(SCnQueryMsgDelRowsConfirm, {QString::number(rows.size())})))
         Abort();
-    const QList<qint64> ids = m_model->rowIds(selectedRows());
+    const QList<qint64> ids = m_model->rowIds(rows);
     if (ids.isEmpty())
         return;
     const QList<qint64> missing = m_model->deleteRows(ids);
@@ -744,6 +821,7 @@ void QueryWindow::TBDeleteClick()
 
 void QueryWindow::TBExportClick()
 {
+    const KeyboardBack keyboard(this);
     const QString filter = GridExport::fileFilter();
     QString name;
     if (fileChooser())
@@ -824,6 +902,7 @@ bool QueryWindow::printDirect(bool isGrid, int *printed)
 
 void QueryWindow::TBPrintClick()
 {
+    const KeyboardBack keyboard(this);
     if (m_model->rowCount() == 0 || !Grid->currentIndex().isValid()) {
         MsgBox(SCnMsgNoDataCanPrint, MsgWarning);
         Abort();
