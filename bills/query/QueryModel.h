@@ -144,8 +144,13 @@ private:
         quint64 lastUse = 0;
     };
     QString whereClause() const;
-    // A column as ORDER BY and comparisons of order take it (texts with the language's collation).
+    // The WHERE over the query's rows (scope and filter) for a statement that reads, besides
+    // the filter's fields, the field `orderField` (empty: none).
+    SqlCondition rowsCondition(const FilterNode &filter, const QString &orderField) const;
+    // A column as comparisons of order take it (texts with the language's collation), and as
+    // a sort of the query's rows takes it (texts by the language's sort keys).
     QString sortable(int column) const;
+    QString orderKey(int column) const;
     QString orderClause() const;
     void runQuery();
     void clearSummary();
@@ -163,7 +168,6 @@ private:
     FilterNode m_filter;
     QMap<int, FilterNode> m_columnFilters;
     QDate m_today;
-    SqlCondition m_condition;
     bool m_active = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
