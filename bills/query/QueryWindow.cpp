@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QHelpEvent>
@@ -42,6 +43,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -111,6 +113,98 @@ void QueryGrid::paintEvent(QPaintEvent *event)
         p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                    gridText(GridText::NoDataToDisplay));
     }
+}
+
+QueryCellDelegate::QueryCellDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+const QStaticText &QueryCellDelegate::shaped(const QString &text, const QFont &font) const
+{
+    if (font != m_font) {
+        m_texts.clear();
+        m_font = font;
+    }
+    auto it = m_texts.find(text);
+    if (it == m_texts.end()) {
+        if (m_texts.size() >= MaxCachedTexts)
+            m_texts.clear();
+        QStaticText shapedText(text);
+        shapedText.setTextFormat(Qt::PlainText);
+        shapedText.prepare(QTransform(), font);
+        it = m_texts.insert(text, shapedText);
+    }
+    return *it;
+}
+
+void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The cells the grid shows many of at a time, drawn directly: the selection, the text (shaped
+    // once while the cache holds it) or the check mark, and the focus frame; the style's
+    // general item drawing lays each cell out again on every paint.
+    const QWidget *view = option.widget;
+    QStyle *style = view ? view->style() : QApplication::style();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (option.state & QStyle::State_Active)  ? QPalette::Active
+                                                                               : QPalette::Inactive;
+    if (selected)
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    const Qt::Alignment alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const QVariant check = index.data(Qt::CheckStateRole);
+    if (check.isValid()) {
+        QStyleOptionViewItem box(option);
+        const int size = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, view);
+        box.rect = QStyle::alignedRect(option.direction, alignment & Qt::AlignHorizontal_Mask | Qt::AlignVCenter,
+                                       QSize(size, size), option.rect.adjusted(textMargin(style, view), 0, -textMargin(style, view), 0));
+        box.state = (option.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_HasFocus))
+                  | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, view);
+    } else {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            const int margin = textMargin(style, view);
+            const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+            painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            const QStaticText &whole = shaped(text, option.font);
+            const QSizeF size = whole.size();
+            if (size.width() > area.width()) {
+                // Never a figure cut at the edge: what does not fit ends in "…".
+                const QString elided = option.fontMetrics.elidedText(text, Qt::ElideRight, area.width());
+                painter->drawText(area, int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+            } else {
+                qreal x = area.left();
+                if (alignment & Qt::AlignRight)
+                    x = area.right() + 1 - size.width();
+                else if (alignment & Qt::AlignHCenter)
+                    x = area.left() + (area.width() - size.width()) / 2;
+                painter->drawStaticText(QPointF(x, area.top() + (area.height() - size.height()) / 2), whole);
+            }
+        }
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = option.rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+    }
+}
+
+QSize QueryCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QWidget *view = option.widget;
+    QStyle *style = view ? view->style() : QApplication::style();
+    int width = 0;
+    if (index.data(Qt::CheckStateRole).isValid())
+        width = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, view);
+    else if (const QString text = index.data(Qt::DisplayRole).toString(); !text.isEmpty())
+        width = int(std::ceil(shaped(text, option.font).size().width()));
+    return {width + 2 * textMargin(style, view) + 1, option.fontMetrics.height() + 4};
+}
+
+int QueryCellDelegate::textMargin(const QStyle *style, const QWidget *view)
+{
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
 }
 
 QModelIndex QueryGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
@@ -290,6 +384,7 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
 
     Grid = new QueryGrid(this);
     Grid->setObjectName(spec.viewName);
+    Grid->setItemDelegate(new QueryCellDelegate(Grid));
     Header = new ColumnFilterHeader(Grid);
     Indicator = new RowNumberHeader(Grid);
     Indicator->setSectionResizeMode(QHeaderView::Fixed);

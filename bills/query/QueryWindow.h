@@ -10,6 +10,8 @@
 #include "bills/query/FilterTree.h"
 #include "libs/dataset/Money.h"
 
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QHash>
 #include <QVariantMap>
@@ -46,6 +48,24 @@ struct QueryWindowSpec
 // A stored amount as a reprint sets it as text: the general number format, without thousands
 // separators or trailing zeros after the point (1234.50 gives "1234.5", 100.00 gives "100").
 QString generalNumberText(const Money &amount);
+
+// The grid's cells, drawn lean: a query grid repaints a screenful of cells after every query,
+// sort and scroll.
+class QueryCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit QueryCellDelegate(QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    static int textMargin(const QStyle *style, const QWidget *view);
+    const QStaticText &shaped(const QString &text, const QFont &font) const;
+    static constexpr int MaxCachedTexts = 4096;
+    mutable QHash<QString, QStaticText> m_texts; // shaped in m_font
+    mutable QFont m_font;
+};
 
 // The grid: read-only, several rows selectable, "<没有任何记录>" when it holds nothing. Its keys
 // are a list's: Home and End go to the first and the last row, and Shift with the movement keys
