@@ -211,6 +211,8 @@ private:
     void select(const QList<int> &rows);
     // The cells of the first sheet of an .xlsx file, row by row (empty without python3-openpyxl).
     static QJsonArray sheetRows(const QString &file);
+    // 导出 into a file of that name, read back as sheetRows does.
+    QJsonArray exportThroughTheWindow(const QString &name);
     int chequeRows();
     QStringList shownPayees();
     void storePrintSettings(const QString &printer, int left, int top);
@@ -310,6 +312,15 @@ QJsonArray TestQueryWindow::sheetRows(const QString &file)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+QJsonArray TestQueryWindow::exportThroughTheWindow(const QString &name)
+{
+    QTemporaryDir dir;
+    QueryWindow::setFileChooser([&](QWidget *, const QString &) { return dir.filePath(name); });
+    window->TBExport->trigger();
+    QueryWindow::setFileChooser({});
+    return sheetRows(dir.filePath(name + QStringLiteral(".xlsx")));
 }
 
 void TestQueryWindow::select(const QList<int> &rows)
@@ -907,11 +918,8 @@ void TestQueryWindow::exportEndsWithTheFooterShown()
     query();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     chooseSummary(kind);
-    QTemporaryDir dir;
-    QueryWindow::setFileChooser([&](QWidget *, const QString &) { return dir.filePath(QStringLiteral("支票")); });
-    window->TBExport->trigger();
+    const QJsonArray rows = exportThroughTheWindow(QStringLiteral("支票"));
     QVERIFY(env->messages->shown.isEmpty());
-    const QJsonArray rows = sheetRows(dir.filePath(QStringLiteral("支票.xlsx")));
     if (rows.isEmpty())
         QSKIP("python3-openpyxl is not available to read the file back");
     const int amount = 5; // 金额 is the sixth column
@@ -984,11 +992,8 @@ void TestQueryWindow::footerTotalBeyondSixtyFourBits()
     QCOMPARE(window->Footer->sumText(), QStringLiteral("123456789012345.68"));
     chooseSummary(QStringLiteral("合计"));
 
-    QTemporaryDir dir;
-    QueryWindow::setFileChooser([&](QWidget *, const QString &) { return dir.filePath(QStringLiteral("大额")); });
-    window->TBExport->trigger();
+    const QJsonArray rows = exportThroughTheWindow(QStringLiteral("大额"));
     QVERIFY(env->messages->shown.isEmpty());
-    const QJsonArray rows = sheetRows(dir.filePath(QStringLiteral("大额.xlsx")));
     if (rows.isEmpty())
         QSKIP("python3-openpyxl is not available to read the file back");
     QCOMPARE(rows.size(), 10);
@@ -1049,10 +1054,7 @@ void TestQueryWindow::textColumnsSortByTheLanguage()
     for (const ColumnFilterValue &v : window->model()->columnValues(payee, listed.last(), 10))
         listed << v.text;
     QCOMPARE(listed, sorted);
-    QTemporaryDir dir;
-    QueryWindow::setFileChooser([&](QWidget *, const QString &) { return dir.filePath(QStringLiteral("支票")); });
-    window->TBExport->trigger();
-    const QJsonArray rows = sheetRows(dir.filePath(QStringLiteral("支票.xlsx")));
+    const QJsonArray rows = exportThroughTheWindow(QStringLiteral("支票"));
     if (rows.isEmpty())
         QSKIP("python3-openpyxl is not available to read the file back");
     QStringList exported;
