@@ -778,8 +778,7 @@ void TestQueryWindow::keysExtendTheSelection_data()
 {
     // Forty cheques, about a dozen on screen. The row clicked, the keys pressed after it (with
     // Shift, and Ctrl for the ends), whether the clerk then scrolls the selection out of sight
-    // with the scroll bar, the rows then selected (-1: the row the page key reached), and the
-    // question 删除 asks.
+    // with the scroll bar, and the rows then selected (-1: the row the page key reached).
     QTest::addColumn<int>("clicked");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -790,6 +789,7 @@ void TestQueryWindow::keysExtendTheSelection_data()
     QTest::newRow("Ctrl+Shift+End") << 1 << int(Qt::Key_End) << ctrlShift << false << 1 << 39;
     QTest::newRow("Shift+End") << 1 << int(Qt::Key_End) << shift << false << 1 << 39;
     QTest::newRow("Shift+PgDn") << 1 << int(Qt::Key_PageDown) << shift << false << 1 << -1;
+    QTest::newRow("Shift+PgUp") << 38 << int(Qt::Key_PageUp) << shift << false << -1 << 38;
     QTest::newRow("Ctrl+Shift+Home") << 2 << int(Qt::Key_Home) << ctrlShift << false << 0 << 2;
     QTest::newRow("Shift+Home") << 2 << int(Qt::Key_Home) << shift << false << 0 << 2;
     QTest::newRow("Shift+Down") << 1 << int(Qt::Key_Down) << shift << false << 1 << 2;
@@ -811,6 +811,7 @@ void TestQueryWindow::keysExtendTheSelection()
     query();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTableView *grid = window->Grid;
+    grid->scrollTo(window->model()->index(clicked, 2));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(window->model()->index(clicked, 2)).center());
     if (key)
         QTest::keyClick(grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -820,6 +821,9 @@ void TestQueryWindow::keysExtendTheSelection()
     if (last < 0) {
         QVERIFY2(current > clicked + 5 && current < 39, qPrintable(QString::number(current))); // a page further
         last = current;
+    } else if (first < 0) {
+        QVERIFY2(current < clicked - 5 && current > 0, qPrintable(QString::number(current))); // a page back
+        first = current;
     } else {
         QCOMPARE(current, clicked == first ? last : first);
     }
