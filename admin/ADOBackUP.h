@@ -115,6 +115,13 @@ public:
     bool JoinVolumes();
     const QVector<VolumeHeader> &volumeHeaders() const { return m_headers; }
 
+    // Removes the work folders that runs of this program killed before they could (in the
+    // temporary folder, or the one given); a folder that a running program uses stays. Returns
+    // how many went. Called at start-up.
+    static int RemoveLeftovers(const QString &tempFolder = QString());
+    // A size for the clerk, in MB.
+    static QString sizeText(qint64 bytes);
+
     // The private folders of this component (each with a trailing separator).
     QString workFolder() const { return m_workFolder; }
     QString tempBack() const { return m_tempBack; }
@@ -126,12 +133,16 @@ public:
     static const QByteArray Signature;
 
 private:
+    bool makeWorkFolders();
+    QString workFoldersMissing(); // makes them again when needed; empty, or why it cannot
+    QString diskFullText() const;
     void raiseProgress(int ratio);
     bool writePackage(const QString &path);
     void pumpEvents();
     bool failRestore(const QString &why);
 
     std::unique_ptr<QTemporaryDir> m_root;
+    int m_rootLock = -1; // the root folder, locked while this component lives
     QString m_workFolder;
     QString m_tempBack;
     QString m_targetFolder;
@@ -143,6 +154,7 @@ private:
     int m_lastProgress = -1;
     bool m_archiveErrorShown = false; // the archive has reported an error of this run
     bool m_extracting = false;        // the archive is being read into the work folder
+    bool m_diskFull = false;          // the archive stopped for lack of disk space
     bool m_busy = false;
     QString m_lastError;
 };

@@ -143,8 +143,16 @@ bool CompactDatabase(const QString &source, const QString &target, const QString
     Q_UNUSED(password);
     Q_UNUSED(usePassword);
     QFile::remove(target);
+    // The copy holds the whole database: it starts as an empty file only the owner can read,
+    // whatever the umask, and takes the database's own mode only once it is complete.
+    // SQLite fills an empty file as it would a new one.
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool created = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
     bool ok = false;
-    {
+    if (created) {
         FileConnection from(source, true);
         if (from.ok()) {
             QSqlQuery vacuum(from.db());

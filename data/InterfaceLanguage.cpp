@@ -1,5 +1,7 @@
 #include "data/InterfaceLanguage.h"
 
+#include "libs/dataset/TextCollation.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -127,6 +129,8 @@ void ApplyInterfaceLanguage(int language)
     QLocale::setDefault(locale);
     missingQtTexts()->traditional = language == 1;
     loadQtTexts(locale);
+    // Grids sort texts as the language reads them: pinyin, or a Traditional locale's strokes.
+    TextCollation::setLocale(language == 1 ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN"));
 
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)

@@ -1,7 +1,8 @@
 // What Qt itself shows follows the program's language, whatever the machine's locale: Qt's own
 // texts (standard buttons, file and print dialogs, edit menus), the locale (month and weekday
-// names, the calendar) and the interface font (the Chinese face of the language, so that Han
-// characters never take another language's shapes). Stored values and the process's fixed date
+// names, the calendar), the interface font (the Chinese face of the language, so that Han
+// characters never take another language's shapes) and the order the grids sort texts in
+// (the database connections' collation). Stored values and the process's fixed date
 // formats do not depend on any of it.
 #pragma once
 

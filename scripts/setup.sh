@@ -14,6 +14,7 @@ packages=(
   libfreexl-dev libzip-dev
   python3-openpyxl
   libopencc-dev opencc
+  libsqlite3-dev libicu-dev sqlite3
 )
 
 missing=()

@@ -134,6 +134,8 @@ int main(int argc, char **argv)
     const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
     QTemporaryDir scratch(parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) + QStringLiteral("/bench-backup-XXXXXX")
                                                                : QDir::tempPath() + QStringLiteral("/bench-backup-XXXXXX"));
+    if (!scratch.isValid())
+        qFatal("cannot make a scratch folder (does the --dir folder exist?)");
     const QString dir = scratch.path();
     const QString file = dir + QStringLiteral("/pj.mdb");
     const QString shipped = qEnvironmentVariable("TALLYFERN_PROGRAM_DIR", QCoreApplication::applicationDirPath()) + QStringLiteral("/pj.mdb");

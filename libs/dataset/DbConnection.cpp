@@ -1,5 +1,6 @@
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/TextCollation.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -101,6 +102,7 @@ void DbConnection::open()
     // A page cache of 64 MiB (SQLite's default is 2 MiB): the query windows read the rows of a
     // large company again on every sort and filter, and a cached page costs no read of the file.
     probe.exec(QStringLiteral("pragma cache_size = -65536"));
+    TextCollation::registerOn(db);
     m_open = true;
     m_depth = 0;
     schemaChanged();

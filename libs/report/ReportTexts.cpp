@@ -66,6 +66,7 @@ constexpr std::array texts = {
     TextPair{u"意外的“%1”", u"意外的“%1”"}, // SyntaxUnexpected
     TextPair{u"表达式为空", u"表示式為空"}, // SyntaxEmpty
     TextPair{u"文本框放不下文字“%1”（字号 %2 磅时仍然超出）", u"文字框放不下文字“%1”（字級 %2 點時仍然超出）"}, // TextDoesNotFit
+    TextPair{u"报表预览文件“%1”太大，无法打开", u"報表預覽檔案“%1”太大，無法開啟"}, // PreparedFileTooLarge
 };
 static_assert(texts.size() == size_t(ReportText::Count), "one text pair per id");
 

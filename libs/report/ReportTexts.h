@@ -54,6 +54,7 @@ enum class ReportText {
     SyntaxUnexpected,
     SyntaxEmpty,
     TextDoesNotFit,
+    PreparedFileTooLarge,
     Count
 };
 

@@ -330,7 +330,8 @@ void TestJzdQuery::deleteByRightsAsForCheques()
     // Whatever calls it, a level without the right changes nothing and asks nothing.
     if (!deletes)
         QVERIFY(!runUserAction([w] { w->TBDeleteClick(); }));
-    QCOMPARE(env->messages->asked, deletes ? QStringList{SCnMsgDelconfirm} : QStringList());
+    // Two rows: the question says how many go.
+    QCOMPARE(env->messages->asked, deletes ? QStringList{QStringLiteral("确定要删除所选的2条记录吗？")} : QStringList());
     QCOMPARE(slipRows(), deletes ? 1 : 3);
     QCOMPARE(w->model()->rowCount(), deletes ? 1 : 3);
     QCOMPARE(w->Footer->sumText(), deletes ? QStringLiteral("10.00") : QStringLiteral("30.00"));

@@ -1,16 +1,25 @@
 // The main window's child windows open as they are meant to: every bill window (entry and
 // query), the template window and the customer book maximised, with their minimum sizes; a
-// restored window gets a usable size, centred; cascade and tile still rearrange them.
+// restored window gets a usable size, centred; cascade and tile still rearrange them. While one
+// child is maximised every child shows maximised, however the others were closed; and the menu
+// keys work as soon as a query window opens and after its dialog closes.
 #include "app/BillClasses.h"
 #include "app/MainUnit.h"
+#include "bills/query/AdvanceFilterDialogUnit.h"
+#include "bills/query/QueryWindow.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "ui/BillRegistry.h"
+#include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
+
+using BillTestKit::ModalAnswers;
 
 namespace {
 
@@ -18,6 +27,26 @@ void flushDeletes()
 {
     for (int round = 0; round < 3; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Presses a menu key where the keyboard is (the focus widget, else the active window) and
+// returns the caption of the menu it opened ("" when none), closing it again.
+QString menuOpenedBy(Qt::Key key)
+{
+    QApplication::processEvents();
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target)
+        return QStringLiteral("<no window has the keyboard>");
+    QTest::keyClick(target, key, Qt::AltModifier);
+    QApplication::processEvents();
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return QString();
+    const QString title = menu->title();
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // and out of the menu bar
+    QApplication::processEvents();
+    return title;
 }
 
 } // namespace
@@ -31,6 +60,10 @@ private slots:
     void childOpensMaximised_data();
     void childOpensMaximised();
     void cascadeAndTileStillWork();
+    void maximisedOutlivesClosedChildren();
+    void menuKeysWorkAtOnce_data();
+    void menuKeysWorkAtOnce();
+    void menuKeysWorkAfterTheQueryDialog();
 
 private:
     QMdiSubWindow *openChild(const QString &how, const QString &className);
@@ -140,6 +173,111 @@ void TestMdiChildren::cascadeAndTileStillWork()
     QVERIFY(!query->isMaximized() && !entry->isMaximized());
     QVERIFY(query->geometry().topLeft() != entry->geometry().topLeft());
     QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestMdiChildren::maximisedOutlivesClosedChildren()
+{
+    QMdiSubWindow *cheque = openChild(QStringLiteral("I"), QStringLiteral("TBankCheckInputFrm"));
+    QMdiSubWindow *slip = openChild(QStringLiteral("I"), QStringLiteral("TBankJZDInputFrm"));
+    QMdiSubWindow *book = openChild(QStringLiteral("menu"), QStringLiteral("TCustomerManageFrm"));
+    QMdiSubWindow *query = openChild(QStringLiteral("Q"), QStringLiteral("TBankCheckQueryFrm"));
+    QVERIFY(cheque && slip && book && query);
+    QMdiArea *area = frame->mdiArea();
+    // Each child comes to the front (as the window menu brings it) in the state the frame
+    // shows; the one in front before is in front again after.
+    auto eachShows = [&](bool maximised) {
+        QMdiSubWindow *front = area->activeSubWindow();
+        bool all = front && front->isMaximized() == maximised;
+        for (QMdiSubWindow *sub : area->subWindowList()) {
+            area->setActiveSubWindow(sub);
+            all = all && sub->isMaximized() == maximised;
+        }
+        area->setActiveSubWindow(front);
+        return all && front->isMaximized() == maximised;
+    };
+    auto allMaximised = [&] { return eachShows(true); };
+    QVERIFY(allMaximised());
+
+    // The active maximised window closes (its own 退出): the one that comes to the front is
+    // maximised too.
+    query->widget()->close();
+    flushDeletes();
+    QApplication::processEvents();
+    QVERIFY(area->activeSubWindow());
+    QVERIFY(area->activeSubWindow()->isMaximized());
+    QVERIFY(allMaximised());
+    book->widget()->close();
+    flushDeletes();
+    QApplication::processEvents();
+    QVERIFY(allMaximised());
+    QCOMPARE(area->subWindowList().size(), 2);
+
+    // Chosen again from 票据填开, an open window comes to the front maximised.
+    openChild(QStringLiteral("I"), QStringLiteral("TBankCheckInputFrm"));
+    QCOMPARE(area->activeSubWindow(), cheque);
+    QVERIFY(cheque->isMaximized());
+    QVERIFY(allMaximised());
+    // Chosen from the window menu, likewise.
+    const QList<QAction *> entries = frame->windowListEntries();
+    for (QAction *entry : entries)
+        if (entry->text().contains(slip->windowTitle()))
+            entry->trigger();
+    QCOMPARE(area->activeSubWindow(), slip);
+    QVERIFY(slip->isMaximized());
+
+    // The clerk restores a window: every child shows restored, as in an MDI frame.
+    slip->showNormal();
+    QApplication::processEvents();
+    QVERIFY(eachShows(false));
+    // The customer book opens maximised all the same, and the others follow it.
+    book = openChild(QStringLiteral("menu"), QStringLiteral("TCustomerManageFrm"));
+    QVERIFY(book->isMaximized());
+    QVERIFY(allMaximised());
+    QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestMdiChildren::menuKeysWorkAtOnce_data()
+{
+    QTest::addColumn<QString>("className");
+    for (const QString &name : BillClassNames())
+        if (name.endsWith(QStringLiteral("QueryFrm")))
+            QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestMdiChildren::menuKeysWorkAtOnce()
+{
+    QFETCH(QString, className);
+    QMdiSubWindow *sub = openChild(QStringLiteral("Q"), className);
+    if (!sub)
+        QSKIP("no shipped template of this bill kind");
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    // The keyboard is in the grid of the window just opened, and the menu keys reach the menu bar.
+    auto *window = qobject_cast<QueryWindow *>(sub->widget());
+    QVERIFY(window);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->Grid));
+    QCOMPARE(menuOpenedBy(Qt::Key_M), frame->M2->title());
+    QCOMPARE(menuOpenedBy(Qt::Key_S), frame->M5->title());
+}
+
+void TestMdiChildren::menuKeysWorkAfterTheQueryDialog()
+{
+    QMdiSubWindow *sub = openChild(QStringLiteral("Q"), QStringLiteral("TBankCheckQueryFrm"));
+    QVERIFY(sub);
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    auto *window = qobject_cast<QueryWindow *>(sub->widget());
+    QVERIFY(window);
+    // 查询 → 确定, then 查询 → 取消: each time the grid has the keyboard again.
+    for (bool ok : {true, false}) {
+        ModalAnswers<TAdvanceFilterDialogForm> answer({[ok](TAdvanceFilterDialogForm *d) {
+            (ok ? d->btnOK : d->btnCancel)->click();
+        }});
+        window->TBQuery->trigger();
+        QCOMPARE(answer.shown, 1);
+        QApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->Grid));
+        QCOMPARE(menuOpenedBy(Qt::Key_S), frame->M5->title());
+        QCOMPARE(menuOpenedBy(Qt::Key_M), frame->M2->title());
+    }
 }
 
 QTEST_MAIN(TestMdiChildren)

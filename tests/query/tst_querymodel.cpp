@@ -279,7 +279,7 @@ void TestQueryModel::deleteIsAllOrNothing()
     QCOMPARE(fx->db.select(QStringLiteral("select count(*) from bank_check where ID in (1, 1000)")).value(0).value(0).toInt(), 2);
 
     model->refresh();
-    const Money before = model->sum();
+    const AmountTotal before = model->sum();
     const Money gone = model->data(model->index(0, 5), QueryModel::ValueRole).value<Money>()
                      + model->data(model->index(model->rowCount() - 1, 5), QueryModel::ValueRole).value<Money>();
     QSignalSpy queried(model.get(), &QueryModel::queried);
