@@ -477,6 +477,10 @@ void TADOBackUP::ShowPackagePreview(TOpenPreviewDialog &dialog, const QString &f
         // Which company's data it is matters before a restore: packages that do not say so are
         // marked as such.
         QStringList lines = Info;
+        // The first line is the marker restore compares, kept in the one form it is written in;
+        // the clerk reads it in the language in use.
+        if (!lines.isEmpty())
+            lines[0] = InterfaceText(lines[0]);
         if (!PackageCompany(Info, nullptr, nullptr))
             lines << SCnBakCompanyUnknown;
         text->setPlainText(lines.join(u'\n'));

@@ -1,6 +1,7 @@
 #include "bills/query/GridExport.h"
 
 #include "bills/query/QueryModel.h"
+#include "data/MessageTable.h"
 #include "ui/GridTexts.h"
 
 #include <QDateTime>
