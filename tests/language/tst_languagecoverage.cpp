@@ -38,6 +38,7 @@
 #include "libs/report/ReportTexts.h"
 #include "libs/spreadsheet/SpreadsheetReader.h"
 #include "ui/BillRegistry.h"
+#include "ui/HelpWindow.h"
 #include "ui/GridTexts.h"
 #include "tests/language/TextWalk.h"
 #include "tests/support/BillTestKit.h"
@@ -506,6 +507,14 @@ const WindowCase Windows[] = {
     {"data maintenance", [](TMainFrm *f) -> QWidget * { f->M5N3Click(); return nullptr; }},
     {"open dialog", [](TMainFrm *f) -> QWidget * { return new TOpenPreviewDialog(f); }},
     {"about", [](TMainFrm *f) -> QWidget * { f->M7N3Click(); return nullptr; }},
+    // The manual in the program's own window, as on a machine without a handler for HTML.
+    {"help window",
+     [](TMainFrm *f) -> QWidget * {
+         const DesktopOpener previous = SetDesktopOpener([](const QUrl &) { return false; });
+         f->M7N1Click();
+         SetDesktopOpener(previous);
+         return nullptr;
+     }},
 };
 
 
