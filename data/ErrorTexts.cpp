@@ -20,6 +20,10 @@ const QString &dbKindText(DbError::Kind kind)
     case DbError::Kind::Busy: return SCnDbErrBusy;
     case DbError::Kind::DiskFull: return SCnDbErrFull;
     case DbError::Kind::TooLong: return SCnDbErrTooLong;
+    case DbError::Kind::RowChanged: return SCnDbErrRowChanged;
+    case DbError::Kind::Editing: return SCnDbErrEditing;
+    case DbError::Kind::OutOfRange: return SCnDbErrAmountRange;
+    case DbError::Kind::BadValue: return SCnDbErrBadValue;
     case DbError::Kind::Other: break;
     }
     return SCnDbErrGeneral;
@@ -29,7 +33,8 @@ const QString &dbKindText(DbError::Kind kind)
 
 QString DbErrorText(const DbError &e)
 {
-    return withDetail(dbKindText(e.kind()), DbError::typeName() + u' ' + e.message());
+    // A text about a field names it in the clerk's words (its caption).
+    return withDetail(fillMessage(dbKindText(e.kind()), e.subject()), DbError::typeName() + u' ' + e.message());
 }
 
 QString IniWriteErrorText(const IniWriteError &e)

@@ -3,6 +3,7 @@
 #include "data/UserAction.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/SqlSupport.h"
 #include "libs/platform/DateFormats.h"
 #include "ui/GridTexts.h"
 
@@ -12,23 +13,11 @@
 
 namespace {
 
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
-
 void prepare(QSqlQuery &q, const QString &sql)
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        fail(q);
-}
-
-void bindAll(QSqlQuery &q, const QVariantMap &params)
-{
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
+        throwSqlError(q);
 }
 
 FieldDef defOf(const QueryField &f)
@@ -150,9 +139,9 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
     where.params.insert(QStringLiteral(":limit"), limit);
     QSqlQuery q(m_db->database());
     prepare(q, sql);
-    bindAll(q, where.params);
+    bindNamed(q, where.params);
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     while (q.next()) {
         const QVariant v = q.value(0);
         switch (type) {
@@ -236,9 +225,9 @@ void QueryModel::runQuery()
     QSqlQuery keys(m_db->database());
     prepare(keys, QStringLiteral("SELECT ") + quoteName(m_kind.keyField)
                       + (summing ? u',' + quoteName(m_kind.sumField) : QString()) + from + orderClause());
-    bindAll(keys, m_condition.params);
+    bindNamed(keys, m_condition.params);
     if (!keys.exec())
-        fail(keys);
+        throwSqlError(keys);
     qint64 total = 0;
     qint64 counted = 0;
     qint64 lowest = 0, highest = 0;
@@ -460,7 +449,7 @@ void QueryModel::readRows(QSqlQuery &q, int places, const qint64 *ids, int count
         }
     }
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     QVariantList values(columns.size());
     while (q.next()) {
         const auto it = offsetOf.constFind(q.value(0).toLongLong());
@@ -554,7 +543,7 @@ QList<qint64> QueryModel::deleteRows(const QList<qint64> &ids)
             q.bindValue(1, m_taxNo);
             q.bindValue(2, m_templateCode);
             if (!q.exec())
-                fail(q);
+                throwSqlError(q);
             if (q.numRowsAffected() < 1)
                 missing << id;
         }

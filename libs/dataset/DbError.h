@@ -18,12 +18,18 @@ public:
         Busy,       // another program holds the file
         DiskFull,   // no room left on the disk
         TooLong,    // a text longer than its column
+        RowChanged, // the row as read was changed or removed by another program
+        Editing,    // the data set holds a pending edit that only its owner may post or cancel
+        OutOfRange, // an amount beyond what a Currency column holds
+        BadValue,   // a value that its column's kind cannot hold (text in a money column)
     };
 
-    explicit DbError(const QString &message, Kind kind = Kind::Other)
-        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind) {}
+    explicit DbError(const QString &message, Kind kind = Kind::Other, const QString &subject = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind), m_subject(subject) {}
     QString message() const { return m_message; }
     Kind kind() const { return m_kind; }
+    // The column the error is about, by its caption (the clerk's name for it); may be empty.
+    QString subject() const { return m_subject; }
     static QString typeName() { return QStringLiteral("EDatabaseError"); }
 
     // The kind of an error SQLite reported (its result code), with the width guard's refusal
@@ -57,4 +63,5 @@ public:
 private:
     QString m_message;
     Kind m_kind;
+    QString m_subject;
 };
