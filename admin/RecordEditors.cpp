@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
 
@@ -323,10 +325,15 @@ void RecordList::viewMoved(const QModelIndex &current, const QModelIndex &previo
     // The row chosen, held across what the window's discarding does to the list.
     const QPersistentModelIndex target(current);
     const bool rowMoved = previous.isValid() && current.row() != previous.row();
-    if ((rowMoved || dataSetRow(current) != m_dataSet->recNo()) && m_beforeMove)
-        m_beforeMove();
-    if (target.isValid())
-        moveTo(dataSetRow(target));
+    {
+        // The list follows once, to the row chosen, not first to the row the discarding
+        // returns to.
+        const QScopedValueRollback<bool> still(m_following, true);
+        if ((rowMoved || dataSetRow(current) != m_dataSet->recNo()) && m_beforeMove)
+            m_beforeMove();
+        if (target.isValid())
+            moveTo(dataSetRow(target));
+    }
     follow();
 }
 
@@ -389,13 +396,24 @@ bool RecordList::eventFilter(QObject *watched, QEvent *event)
             break;
         // Dropping the row being added shortens the list and may scroll it: the row the clerk
         // clicked is taken now, before anything moves, and the view does not handle the press.
+        // It stays where he clicked it.
         const QPersistentModelIndex target(under);
+        const int shownAt = m_view->rowViewportPosition(under.row());
         m_view->setFocus(Qt::MouseFocusReason);
-        if (m_beforeMove)
-            m_beforeMove();
-        if (target.isValid())
-            moveTo(dataSetRow(target));
+        {
+            const QScopedValueRollback<bool> still(m_following, true);
+            if (m_beforeMove)
+                m_beforeMove();
+            if (target.isValid())
+                moveTo(dataSetRow(target));
+        }
         follow();
+        if (target.isValid()) {
+            QScrollBar *bar = m_view->verticalScrollBar();
+            const int moved = m_view->rowViewportPosition(target.row()) - shownAt;
+            const int step = m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? qMax(1, m_view->rowHeight(target.row())) : 1;
+            bar->setValue(bar->value() + moved / step);
+        }
         m_eatMouse = true;
         return true;
     }

@@ -34,7 +34,11 @@ const QString &dbKindText(DbError::Kind kind)
 QString DbErrorText(const DbError &e)
 {
     // A text about a field names it in the clerk's words (its caption).
-    return withDetail(fillMessage(dbKindText(e.kind()), e.subject()), DbError::typeName() + u' ' + e.message());
+    const QString text = fillMessage(dbKindText(e.kind()), e.subject());
+    // Another program's change and a pending edit are no fault: the words say all there is.
+    if (e.kind() == DbError::Kind::RowChanged || e.kind() == DbError::Kind::Editing)
+        return text;
+    return withDetail(text, DbError::typeName() + u' ' + e.message());
 }
 
 QString IniWriteErrorText(const IniWriteError &e)

@@ -268,10 +268,14 @@ void DataSet::close()
 void DataSet::refresh()
 {
     requireActive();
-    if (isEditing())
-        discardEdit(true);
+    const bool discarding = isEditing();
+    if (discarding)
+        cancel();
     const int position = m_current;
     load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
+    // Told once the rows are as they are now, so that whoever says so shows them.
+    if (discarding)
+        emit editDiscarded();
 }
 
 void DataSet::readAgain()
@@ -285,19 +289,12 @@ void DataSet::readAgain()
     }
 }
 
-void DataSet::discardEdit(bool tell)
-{
-    cancel();
-    if (tell)
-        emit editDiscarded();
-}
-
 void DataSet::changedElsewhere(const DbError &error)
 {
     // Nothing was stored: the row is not as it was read. Drop the edit and show the rows as
     // they are now, then say so.
     if (isEditing())
-        discardEdit(false);
+        cancel();
     const int position = m_current;
     try {
         load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);

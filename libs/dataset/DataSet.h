@@ -149,7 +149,6 @@ private:
     RowImage imageOf(const Row &row) const;
     QString selectList() const;
     void masterMoved();
-    void discardEdit(bool tell);
     [[noreturn]] void changedElsewhere(const DbError &error);
 
     DbConnection *m_connection;

@@ -410,9 +410,13 @@ void TestCustomerBook::droppedAddKeepsTheClickedRow()
     QVERIFY(w.TVCustomer->verticalScrollBar()->value() > 0);
     const QModelIndex p37 = rowOf(w, QStringLiteral("P37")).siblingAtColumn(2);
     QVERIFY(w.TVCustomer->viewport()->rect().contains(w.TVCustomer->visualRect(p37).center()));
-    QTest::mouseClick(w.TVCustomer->viewport(), Qt::LeftButton, {}, w.TVCustomer->visualRect(p37).center());
+    const QPoint clicked = w.TVCustomer->visualRect(p37).center();
+    QTest::mouseClick(w.TVCustomer->viewport(), Qt::LeftButton, {}, clicked);
     QVERIFY(!w.isEditing());
     expectOneRow(w, QStringLiteral("P37"));
+    // It stays where it was clicked, give or take the row the shorter list scrolls by: the list
+    // does not jump away from it.
+    QVERIFY(qAbs(w.TVCustomer->indexAt(clicked).row() - rowOf(w, QStringLiteral("P37")).row()) <= 1);
     QVERIFY(!QTest::currentTestFailed());
 
     env->messages->answers = {true};

@@ -345,8 +345,11 @@ void TestMasterData::droppedAddKeepsTheClickedRow()
     const int stored = model->rowCount() - 1;
     const QModelIndex clicked = model->index(stored - 3, 1);
     const QString key = clicked.siblingAtColumn(0).data().toString();
-    QTest::mouseClick(w->List->viewport(), Qt::LeftButton, {}, w->List->visualRect(clicked).center());
+    const QPoint at = w->List->visualRect(clicked).center();
+    QTest::mouseClick(w->List->viewport(), Qt::LeftButton, {}, at);
     QVERIFY(!w->isEditing());
+    // Where it was clicked, give or take the row the shorter list scrolls by.
+    QVERIFY(qAbs(w->List->indexAt(at).row() - w->List->currentIndex().row()) <= 1);
     DataSet *ds = bank ? dm->BasicBankTable : dm->MoneyKind;
     const QString field = bank ? QStringLiteral("BankCode") : QStringLiteral("MoneyName");
     QCOMPARE(ds->text(field), key);
