@@ -869,8 +869,14 @@ bool TADOBackUP::LoadTables()
             const QString sql = plan.columns.isEmpty()
                 ? QStringLiteral("insert into %1 default values").arg(quoteName(plan.table))
                 : QStringLiteral("insert into %1 (%2) values (%3)").arg(quoteName(plan.table), plan.columns.join(u','), marks.join(u','));
+            // What the database refuses is said in the clerk's words, the table and SQLite's
+            // own text on the technical line.
+            const auto refused = [&](const QSqlError &e) {
+                return failRestore(DbErrorText(DbError(plan.table + QStringLiteral("：") + (e.databaseText().isEmpty() ? e.text() : e.databaseText()),
+                                                       DbError::kindOf(e))));
+            };
             if (!insert.prepare(sql))
-                return failRestore(insert.lastError().text());
+                return refused(insert.lastError());
             SavedRows &saved = *plan.saved;
             while (saved.next(row)) {
                 // A rowset checked by its digest is checked value by value only now: a value
@@ -886,11 +892,8 @@ bool TADOBackUP::LoadTables()
                 for (int k = 0; k < values.size(); ++k)
                     insert.bindValue(k, values[k]);
                 // A row the database refuses fails the whole restore: none is ever dropped silently.
-                if (!insert.exec()) {
-                    const QSqlError e = insert.lastError();
-                    return failRestore(DbErrorText(DbError(plan.table + QStringLiteral("：") + (e.databaseText().isEmpty() ? e.text() : e.databaseText()),
-                                                           DbError::kindOf(e))));
-                }
+                if (!insert.exec())
+                    return refused(insert.lastError());
                 raiseProgress(int((done + saved.done()) * 100 / qMax<qint64>(total, 1)));
             }
             if (!saved.error.isEmpty())

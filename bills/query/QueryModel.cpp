@@ -80,6 +80,11 @@ public:
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    bool isInteger(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER; }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)));
+    }
 
 private:
     [[noreturn]] void fail() const { throwSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))); }
@@ -377,6 +382,15 @@ void QueryModel::runQuery()
         m_ids.push_back(keys.integer(0));
         if (!summing || keys.isNull(1))
             continue;
+        // An amount stored as text or a fraction by another program is refused, as the data
+        // sets refuse it, rather than summed as whatever SQLite makes of it.
+        if (!keys.isInteger(1)) {
+            FieldDef def;
+            if (const QueryField *f = m_kind.field(m_kind.sumField))
+                def = defOf(*f);
+            def.type = FieldType::Currency;
+            def.checkStored(keys.text(1));
+        }
         const qint64 units = keys.integer(1);
         total += units;
         lowest = counted == 0 ? units : std::min(lowest, units);
@@ -731,6 +745,9 @@ QString QueryModel::displayText(const QVariant &stored, FieldType type)
         return {};
     switch (type) {
     case FieldType::Currency:
+        // What another program stored as text is shown as it is, never as an amount it is not.
+        if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::Double)
+            return stored.toString();
         return Money::fromUnits(stored.toLongLong()).toString(2);
     case FieldType::DateTime: {
         QDate date;
