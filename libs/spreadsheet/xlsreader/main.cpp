@@ -35,10 +35,12 @@ void limit(int resource, rlim_t value)
 // Frames go out in pieces of 64 KB, not a write for every cell.
 std::string pending;
 
-bool writeAll(const char *data, size_t size)
+// Moves all of size bytes through fd with read or write, across interruptions and short moves.
+template<typename Io, typename Byte>
+bool whole(Io io, int fd, Byte *data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = write(STDOUT_FILENO, data, size);
+        const ssize_t n = io(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -51,7 +53,7 @@ bool writeAll(const char *data, size_t size)
 
 bool flush()
 {
-    const bool ok = writeAll(pending.data(), pending.size());
+    const bool ok = whole(write, STDOUT_FILENO, pending.data(), pending.size());
     pending.clear();
     return ok;
 }
@@ -60,20 +62,6 @@ bool buffered(const char *data, size_t size)
 {
     pending.append(data, size);
     return pending.size() < (1 << 16) || flush();
-}
-
-bool readAll(unsigned char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = read(STDIN_FILENO, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -101,7 +89,7 @@ int main(int argc, char **argv)
     if (!flush() || !open)
         return 1;
     unsigned char command[XlsFrames::CommandSize];
-    if (!readAll(command, sizeof command))
+    if (!whole(read, STDIN_FILENO, command, sizeof command))
         return 1;
     const bool read = dump.sheet(unsigned(command[0]) | unsigned(command[1]) << 8);
     return flush() && read ? 0 : 1;
