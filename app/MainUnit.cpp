@@ -9,6 +9,7 @@
 #include "libs/report/ReportTexts.h"
 #include "libs/platform/RegionalFormat.h"
 #include "ui/BillRegistry.h"
+#include "ui/HelpWindow.h"
 #include "ui/Icons.h"
 #include "ui/Skins.h"
 #include "ui/WindowTranslator.h"
@@ -598,13 +599,13 @@ void TMainFrm::M5N4Click() { close(); }
 
 void TMainFrm::M7N1Click()
 {
-    // The user manual of the language in use, opened by the desktop's own handler.
+    // The user manual of the language in use: the desktop's handler, else our own window.
     const QString help = AppPath + HelpFileName(Language);
     if (!QFileInfo(help).isFile()) {
         MsgBox(SCnHelpFileNotExist, MsgError);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    OpenHelpFile(help, this);
 }
 
 QString HelpFileName(int language)

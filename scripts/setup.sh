@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-image-formats-plugins
   libgl-dev zlib1g-dev libsodium-dev libxlsxwriter-dev
   fonts-noto-cjk tango-icon-theme qt6-translations-l10n
-  cups cups-client printer-driver-cups-pdf poppler-utils
+  cups cups-client libcups2-dev printer-driver-cups-pdf poppler-utils
   python3-openpyxl python3-xlwt
   libfreexl-dev libzip-dev
   python3-openpyxl

@@ -93,6 +93,7 @@ private slots:
     void offsets();
     void badOffsetWritesNothing_data();
     void badOffsetWritesNothing();
+    void emptiedOffsetMeansZero();
     void printers_data();
     void printers();
     void printerListFails();
@@ -270,10 +271,11 @@ void TestPrintSetup::badOffsetWritesNothing_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<bool>("preview");
     QTest::addColumn<QString>("bad");
-    QTest::newRow("empty downward") << "" << "1" << false << "";
-    QTest::newRow("lone minus rightward") << "1.5" << "-" << false << "-";
-    QTest::newRow("lone point rightward, preview") << "2" << "." << true << ".";
-    QTest::newRow("too far to store") << "300000" << "0" << false << "300000";
+    QTest::addColumn<QString>("field"); // as its label reads
+    QTest::newRow("lone minus rightward") << "1.5" << "-" << false << "-" << "向右调整(厘米)";
+    QTest::newRow("lone point rightward, preview") << "2" << "." << true << "." << "向右调整(厘米)";
+    QTest::newRow("lone minus downward") << "-" << "1" << false << "-" << "向下调整(厘米)";
+    QTest::newRow("too far to store") << "300000" << "0" << false << "300000" << "向下调整(厘米)";
 }
 
 void TestPrintSetup::badOffsetWritesNothing()
@@ -282,6 +284,7 @@ void TestPrintSetup::badOffsetWritesNothing()
     QFETCH(QString, left);
     QFETCH(bool, preview);
     QFETCH(QString, bad);
+    QFETCH(QString, field);
     fake->printers = {QStringLiteral("HP")};
     TprintFrm dlg(nullptr);
     dlg.show();
@@ -301,13 +304,33 @@ void TestPrintSetup::badOffsetWritesNothing()
     QTest::mouseClick(preview ? dlg.JvBitBtn2 : dlg.JvBitBtn1, Qt::LeftButton);
     QCOMPARE(env->messages->shown.size(), 1);
     QCOMPARE(env->messages->shown.first().second, int(MsgError));
-    // The clerk reads what is wrong in Chinese first; the technical detail follows on its own line.
-    QVERIFY2(env->messages->shown.first().first.startsWith(fillMessage(SCnMsgBadNumber, bad) + QStringLiteral("\r\n")),
-             qPrintable(env->messages->shown.first().first));
+    // The clerk reads which box is wrong, in the words of its label, and nothing in English.
+    QCOMPARE(env->messages->shown.first().first, fillMessage(SCnPrintOffsetBad, {field, bad}));
     // Both edits are checked before anything is written: not even the printer name is.
     QVERIFY(!QFile::exists(PrintCfgFile()));
     QCOMPARE(fake->prints, 0);
     QVERIFY(dlg.isVisible());
+}
+
+// A downward offset emptied with the keyboard prints with no shift: it is not a wrong number.
+void TestPrintSetup::emptiedOffsetMeansZero()
+{
+    store(QStringLiteral("mmPrintOffsetTop"), QStringLiteral("12500"));
+    TprintFrm dlg(nullptr);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.OffsetTopEdit->text(), QStringLiteral("1.25"));
+    QTest::mouseClick(dlg.OffsetTopEdit, Qt::LeftButton);
+    QTest::keyClick(dlg.OffsetTopEdit, Qt::Key_Home);
+    QTest::keyClick(dlg.OffsetTopEdit, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(dlg.OffsetTopEdit, Qt::Key_Backspace);
+    QCOMPARE(dlg.OffsetTopEdit->text(), QString());
+    QTest::mouseClick(dlg.JvBitBtn1, Qt::LeftButton);
+    QVERIFY2(env->messages->shown.isEmpty(), qPrintable(env->messages->shown.value(0).first));
+    QCOMPARE(fake->prints, 1);
+    QCOMPARE(fake->top, 0);
+    QCOMPARE(ini(QStringLiteral("mmPrintOffsetTop")), QStringLiteral("0"));
+    QVERIFY(!dlg.isVisible());
 }
 
 void TestPrintSetup::printers_data()
