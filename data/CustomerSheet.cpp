@@ -5,8 +5,8 @@
 #include "libs/spreadsheet/SpreadsheetReader.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cmath>
 
