@@ -12,6 +12,7 @@
 #include "libs/archive/CodePage.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/SqlSupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -394,16 +395,14 @@ bool TADOBackUP::BackUp(const QString &folder)
 
     // Every table is read inside one read transaction: what another program (or another copy of
     // this one) writes meanwhile is in the package whole or not at all.
-    Transaction reading(*ADOConnection);
+    Transaction reading(*ADOConnection, TransactionMode::Read);
     const QStringList tables = SplitSQL(SQLStrings, 1);
     const int c = int(SQLStrings.size());
     for (int b = 0; b < c; ++b) {
         QSqlQuery query(ADOConnection->database());
         query.setForwardOnly(true);
-        if (!query.exec(SQLStrings[b])) {
-            const QSqlError e = query.lastError();
-            throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), DbError::kindOf(e));
-        }
+        if (!query.exec(SQLStrings[b]))
+            throwSqlError(query);
         const QString name = MakeTempName(m_workFolder);
         m_tableMap << name;
         const QList<FieldDef> defs = b < tables.size() ? ADOConnection->fieldDefs(tables[b].trimmed()) : QList<FieldDef>();
@@ -411,7 +410,7 @@ bool TADOBackUP::BackUp(const QString &folder)
         QString why;
         if (!data.open(QIODevice::WriteOnly) || !WriteXmlTable(query, defs, data, &why) || !data.flush()) {
             if (query.lastError().isValid())
-                throw DbError(query.lastError().text(), DbError::kindOf(query.lastError()));
+                throwSqlError(query);
             if (!why.isEmpty())
                 throw DbError(InterfaceText(SBakTableNotSaved).arg(tables.value(b), why));
             throw cannotWrite(data);
@@ -874,8 +873,14 @@ bool TADOBackUP::LoadTables()
             const QString sql = plan.columns.isEmpty()
                 ? QStringLiteral("insert into %1 default values").arg(quoteName(plan.table))
                 : QStringLiteral("insert into %1 (%2) values (%3)").arg(quoteName(plan.table), plan.columns.join(u','), marks.join(u','));
+            // What the database refuses is said in the clerk's words, the table and SQLite's
+            // own text on the technical line.
+            const auto refused = [&](const QSqlError &e) {
+                return failRestore(DbErrorText(DbError(plan.table + QStringLiteral("：") + (e.databaseText().isEmpty() ? e.text() : e.databaseText()),
+                                                       DbError::kindOf(e))));
+            };
             if (!insert.prepare(sql))
-                return failRestore(insert.lastError().text());
+                return refused(insert.lastError());
             SavedRows &saved = *plan.saved;
             while (saved.next(row)) {
                 // A rowset checked by its digest is checked value by value only now: a value
@@ -891,11 +896,8 @@ bool TADOBackUP::LoadTables()
                 for (int k = 0; k < values.size(); ++k)
                     insert.bindValue(k, values[k]);
                 // A row the database refuses fails the whole restore: none is ever dropped silently.
-                if (!insert.exec()) {
-                    const QSqlError e = insert.lastError();
-                    return failRestore(DbErrorText(DbError(plan.table + QStringLiteral("：") + (e.databaseText().isEmpty() ? e.text() : e.databaseText()),
-                                                           DbError::kindOf(e))));
-                }
+                if (!insert.exec())
+                    return refused(insert.lastError());
                 raiseProgress(int((done + saved.done()) * 100 / qMax<qint64>(total, 1)));
             }
             if (!saved.error.isEmpty())

@@ -3,6 +3,8 @@
 #include "data/UserAction.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/FieldDef.h"
+#include "libs/dataset/SqlSupport.h"
 #include "libs/dataset/TextCollation.h"
 #include "libs/platform/DateFormats.h"
 #include "ui/GridTexts.h"
@@ -41,7 +43,7 @@ public:
             const int index = sqlite3_bind_parameter_index(m_statement, it.key().toUtf8().constData());
             if (index <= 0)
                 continue;
-            const QVariant &v = it.value();
+            const QVariant v = toStorageValue(it.value());
             int rc = SQLITE_OK;
             switch (v.isNull() ? QMetaType::UnknownType : v.metaType().id()) {
             case QMetaType::UnknownType:
@@ -78,30 +80,23 @@ public:
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    bool isInteger(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER; }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)));
+    }
 
 private:
-    [[noreturn]] void fail() const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    [[noreturn]] void fail() const { throwSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))); }
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
 };
-
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
 
 void prepare(QSqlQuery &q, const QString &sql)
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        fail(q);
-}
-
-void bindAll(QSqlQuery &q, const QVariantMap &params)
-{
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
+        throwSqlError(q);
 }
 
 FieldDef defOf(const QueryField &f)
@@ -243,9 +238,9 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
     where.params.insert(QStringLiteral(":limit"), limit);
     QSqlQuery q(m_db->database());
     prepare(q, sql);
-    bindAll(q, where.params);
+    bindNamed(q, where.params);
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     while (q.next()) {
         const QVariant v = q.value(0);
         switch (type) {
@@ -387,6 +382,15 @@ void QueryModel::runQuery()
         m_ids.push_back(keys.integer(0));
         if (!summing || keys.isNull(1))
             continue;
+        // An amount stored as text or a fraction by another program is refused, as the data
+        // sets refuse it, rather than summed as whatever SQLite makes of it.
+        if (!keys.isInteger(1)) {
+            FieldDef def;
+            if (const QueryField *f = m_kind.field(m_kind.sumField))
+                def = defOf(*f);
+            def.type = FieldType::Currency;
+            def.checkStored(keys.text(1));
+        }
         const qint64 units = keys.integer(1);
         total += units;
         lowest = counted == 0 ? units : std::min(lowest, units);
@@ -586,7 +590,7 @@ void QueryModel::readRows(QSqlQuery &q, int places, const qint64 *ids, int count
         }
     }
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     QVariantList values(columns.size());
     while (q.next()) {
         const auto it = offsetOf.constFind(q.value(0).toLongLong());
@@ -680,7 +684,7 @@ QList<qint64> QueryModel::deleteRows(const QList<qint64> &ids)
             q.bindValue(1, m_taxNo);
             q.bindValue(2, m_templateCode);
             if (!q.exec())
-                fail(q);
+                throwSqlError(q);
             if (q.numRowsAffected() < 1)
                 missing << id;
         }
@@ -741,6 +745,9 @@ QString QueryModel::displayText(const QVariant &stored, FieldType type)
         return {};
     switch (type) {
     case FieldType::Currency:
+        // What another program stored as text is shown as it is, never as an amount it is not.
+        if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::Double)
+            return stored.toString();
         return Money::fromUnits(stored.toLongLong()).toString(2);
     case FieldType::DateTime: {
         QDate date;
