@@ -113,7 +113,7 @@ struct BusyGuard
 
 QString missingFieldMessage(const QString &table, const QString &field)
 {
-    return QStringLiteral("目标数据库表“") + table + QStringLiteral("”中字段“") + field + QStringLiteral("”不存在！");
+    return InterfaceText(SBakMissingField).arg(table, field);
 }
 
 // ---- volume header ---------------------------------------------------------------------

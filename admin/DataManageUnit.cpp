@@ -544,9 +544,12 @@ void TDataManageFrm::btnOK4Click()
             reason = ADOBackUP->lastError();
     } catch (const SilentAbort &) {
         throw;
+    } catch (const MissingFieldError &e) {
+        ok = false;
+        reason = e.message(); // names the table and the field in the clerk's words
     } catch (const DbError &e) {
         ok = false;
-        reason = e.message(); // the missing-field error among them
+        reason = DbErrorText(e);
     } catch (...) {
         ok = false;
     }

@@ -863,7 +863,8 @@ void TestLanguageCoverage::messagesAndGridTextsSpeakTheLanguage()
     // never shown: the component always works on the program's own connection).
     for (const QString *fixed : {&SBakNoPackageName, &SBakInvalidPath, &SBakNoTempName, &SBakCopyFailed,
                                  &SBakPackageDamaged, &SBakPackageIncomplete, &SBakTableDamaged, &SBakTableFormat,
-                                 &SBakTableDigest, &SBakNoTargetTable, &SBakValueDoesNotFit, &SBakTableNotSaved})
+                                 &SBakTableDigest, &SBakNoTargetTable, &SBakValueDoesNotFit, &SBakTableNotSaved,
+                                 &SBakMissingField})
         texts.append({QStringLiteral("backup text ") + *fixed, InterfaceText(*fixed)});
     for (int id = 0; id <= int(GridText::BooleanFalse); ++id)
         texts.append({QStringLiteral("grid text %1").arg(id), gridText(GridText(id))});
