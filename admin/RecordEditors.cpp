@@ -235,7 +235,7 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
 
 RecordList::RecordList(QTableView *view, DataSet *dataSet, QAbstractProxyModel *proxy, RecordEditors *editors,
                        std::function<void()> beforeMove)
-    : QObject(view), m_view(view), m_dataSet(dataSet), m_proxy(proxy), m_editors(editors), m_beforeMove(std::move(beforeMove))
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_dataSet(dataSet), m_proxy(proxy), m_editors(editors), m_beforeMove(std::move(beforeMove))
 {
     QAbstractItemModel *shown = view->model();
     // While the list's model changes, the view moves its own current row (off a removed row, for
@@ -383,7 +383,7 @@ void RecordList::follow()
 
 bool RecordList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport())
+    if (watched != m_viewport)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

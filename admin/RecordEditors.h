@@ -125,6 +125,8 @@ private:
     bool sourceChanging() const;
 
     QTableView *m_view;
+    // Compared by address only: events reach the filter while the view is being torn down.
+    const QObject *m_viewport;
     DataSet *m_dataSet;
     QAbstractProxyModel *m_proxy;
     QPointer<RecordEditors> m_editors;
