@@ -113,7 +113,7 @@ struct BusyGuard
 
 QString missingFieldMessage(const QString &table, const QString &field)
 {
-    return QStringLiteral("目标数据库表“") + table + QStringLiteral("”中字段“") + field + QStringLiteral("”不存在！");
+    return InterfaceText(SBakMissingField).arg(table, field);
 }
 
 // ---- volume header ---------------------------------------------------------------------
@@ -476,6 +476,10 @@ void TADOBackUP::ShowPackagePreview(TOpenPreviewDialog &dialog, const QString &f
         // Which company's data it is matters before a restore: packages that do not say so are
         // marked as such.
         QStringList lines = Info;
+        // The first line is the marker restore compares, kept in the one form it is written in;
+        // the clerk reads it in the language in use.
+        if (!lines.isEmpty())
+            lines[0] = InterfaceText(lines[0]);
         if (!PackageCompany(Info, nullptr, nullptr))
             lines << SCnBakCompanyUnknown;
         text->setPlainText(lines.join(u'\n'));

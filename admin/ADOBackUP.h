@@ -38,6 +38,8 @@ inline const QString SBakTableDigest = QStringLiteral("文件已损坏（校验�
 inline const QString SBakNoTargetTable = QStringLiteral("目标数据库中没有表“%1”");
 inline const QString SBakValueDoesNotFit = QStringLiteral("目标数据库表“%1”中字段“%2”容纳不下备份中的值“%3”");
 inline const QString SBakTableNotSaved = QStringLiteral("表“%1”不能备份：%2");
+// A saved field that the target table lacks; %1 the table, %2 the field.
+inline const QString SBakMissingField = QStringLiteral("目标数据库表“%1”中字段“%2”不存在！");
 // The texts this component adds (a second run while one is going, a package name too long
 // for the volume header) are SCnBakBusy and SCnBakNameTooLong of the message table.
 QString missingFieldMessage(const QString &table, const QString &field);

@@ -152,33 +152,39 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
     m_editors->addMemo(BankMemo, QStringLiteral("Bank"), QStringLiteral("开户银行"));
     m_editors->addMemo(AccountMemo, QStringLiteral("Account"), QStringLiteral("帐        号"));
 
-    auto label = [this](const char16_t *text) { return new QLabel(QString::fromUtf16(text), this); };
-    form->addWidget(label(u"企业编码"), 0, 0);
+    // Each label names its field as the list's column and the sheets of import and export do;
+    // it is the editor's buddy, so that the editor is known by its label.
+    auto label = [this](const char16_t *text, QWidget *buddy = nullptr) {
+        auto *l = new QLabel(QString::fromUtf16(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    form->addWidget(label(u"企业编码", CompanyCodeEdit), 0, 0);
     form->addWidget(CompanyCodeEdit, 0, 1);
-    form->addWidget(label(u"企业名称"), 0, 2);
+    form->addWidget(label(u"企业名称", CompanyNameEdit), 0, 2);
     form->addWidget(CompanyNameEdit, 0, 3, 1, 3);
-    form->addWidget(label(u"企业简称"), 1, 0);
+    form->addWidget(label(u"企业简称", ShortNameEdit), 1, 0);
     form->addWidget(ShortNameEdit, 1, 1);
-    form->addWidget(label(u"企业地址"), 1, 2);
+    form->addWidget(label(u"企业地址", AddressEdit), 1, 2);
     form->addWidget(AddressEdit, 1, 3, 1, 3);
-    form->addWidget(label(u"企业类别"), 2, 0);
+    form->addWidget(label(u"企业类别", CompanyTypeCombo), 2, 0);
     form->addWidget(CompanyTypeCombo, 2, 1);
-    form->addWidget(label(u"联  系  人"), 2, 2);
+    form->addWidget(label(u"联  系  人", LinkmanEdit), 2, 2);
     form->addWidget(LinkmanEdit, 2, 3);
-    form->addWidget(label(u"联系电话"), 2, 4);
+    form->addWidget(label(u"联系电话", PhoneNumberEdit), 2, 4);
     form->addWidget(PhoneNumberEdit, 2, 5);
     form->addWidget(label(u"所在地点"), 3, 0);
     auto *place = new QHBoxLayout;
     place->addWidget(ProvinceEdit);
-    place->addWidget(label(u"省"));
+    place->addWidget(label(u"省", ProvinceEdit));
     form->addLayout(place, 3, 1);
-    form->addWidget(label(u"市/县"), 3, 2);
+    form->addWidget(label(u"城市", CityEdit), 3, 2);
     form->addWidget(CityEdit, 3, 3);
-    form->addWidget(label(u"邮        编"), 3, 4);
+    form->addWidget(label(u"邮        编", PostcodeEdit), 3, 4);
     form->addWidget(PostcodeEdit, 3, 5);
-    form->addWidget(label(u"开户银行"), 4, 0, Qt::AlignTop);
+    form->addWidget(label(u"开户银行", BankMemo), 4, 0, Qt::AlignTop);
     form->addWidget(BankMemo, 4, 1, 1, 2);
-    form->addWidget(label(u"帐        号"), 4, 3, Qt::AlignTop);
+    form->addWidget(label(u"帐        号", AccountMemo), 4, 3, Qt::AlignTop);
     form->addWidget(AccountMemo, 4, 4, 1, 2);
 
     setTabOrder(CompanyCodeEdit, CompanyNameEdit);
@@ -496,7 +502,7 @@ void TCustomerManageFrm::importFrom(const QString &fileName)
 
 void TCustomerManageFrm::TBExportClick()
 {
-    QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("Excel文件(*.xlsx)"));
+    QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), SCnExcelFilesKind);
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)

@@ -1,6 +1,7 @@
 #include "admin/DataManageUnit.h"
 #include "admin/ADOBackUP.h"
 #include "data/DataMUnit.h"
+#include "data/ErrorTexts.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/CustomerImport.h"
@@ -380,7 +381,6 @@ void TDataManageFrm::btnOK1Click()
     // Only an administrator empties the bill tables, whatever sheet is showing.
     if (UserStatus != 3)
         Abort();
-    bool ok = true;
     try {
         Transaction transaction(*m_dm->ConnData);
         for (const QString &table : BillTables) {
@@ -389,10 +389,12 @@ void TDataManageFrm::btnOK1Click()
             m_dm->CFGCommand.execute();
         }
         transaction.commit();
-    } catch (const DbError &) {
-        ok = false;
+    } catch (const DbError &e) {
+        // Why nothing was cleared, in the clerk's words before the database's own.
+        infoBox(SCnSysInitError + QStringLiteral("\r\n") + DbErrorText(e));
+        return;
     }
-    infoBox(ok ? SCnSysInitSucess : SCnSysInitError);
+    infoBox(SCnSysInitSucess);
 }
 
 QString TDataManageFrm::databaseFile() const
@@ -542,9 +544,12 @@ void TDataManageFrm::btnOK4Click()
             reason = ADOBackUP->lastError();
     } catch (const SilentAbort &) {
         throw;
+    } catch (const MissingFieldError &e) {
+        ok = false;
+        reason = e.message(); // names the table and the field in the clerk's words
     } catch (const DbError &e) {
         ok = false;
-        reason = e.message(); // the missing-field error among them
+        reason = DbErrorText(e);
     } catch (...) {
         ok = false;
     }

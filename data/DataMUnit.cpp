@@ -237,23 +237,24 @@ void TDataM::SwitchDatabase(int language)
 
 void TDataM::connectAndUpgrade(QString &step)
 {
-    step = QStringLiteral("准备连接");
+    // The step names where a failure happened, in the language of the message it ends.
+    step = InterfaceText(QStringLiteral("准备连接"));
     ConnData->open();
-    step = QStringLiteral("连接完成");
-    step = QStringLiteral("更新表");
+    step = InterfaceText(QStringLiteral("连接完成"));
+    step = InterfaceText(QStringLiteral("更新表"));
     if (!FieldExists(*ConnData, QStringLiteral("bank"), QStringLiteral("BankNum"))) {
         CFGCommand.commandText = QStringLiteral("alter table bank add BankNum VARCHAR(50)");
         CFGCommand.parameters.clear();
         CFGCommand.execute();
     }
     EnsureQueryIndexes(*ConnData);
-    step = QStringLiteral("打开表");
+    step = InterfaceText(QStringLiteral("打开表"));
     CompanyTable->open();
     if (QFileInfo(AppPath + ChequeTemplateFile).isFile()) {
-        step = QStringLiteral("模板更新");
+        step = InterfaceText(QStringLiteral("模板更新"));
         refreshBuiltInChequeTemplate();
     }
-    step = QStringLiteral("连接并更新成功");
+    step = InterfaceText(QStringLiteral("连接并更新成功"));
 }
 
 QString TDataM::connectErrorText(const DbError &error)

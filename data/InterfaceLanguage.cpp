@@ -103,6 +103,14 @@ QString InterfaceFontFamily(int language)
     return QString();
 }
 
+QString FontFamilyInLanguage(const QString &family, int language)
+{
+    const QString from = language == 1 ? QStringLiteral(" SC") : QStringLiteral(" TC");
+    if (!family.endsWith(from))
+        return family;
+    return family.chopped(from.size()) + (language == 1 ? QStringLiteral(" TC") : QStringLiteral(" SC"));
+}
+
 void UseChineseSystemLocale()
 {
     // LC_ALL would override the category below: what it names stays the language of the rest.

@@ -23,3 +23,6 @@ void UseChineseSystemLocale();
 QStringList InterfaceFontFamilies(int language);
 // The family of those that is installed ("" when none is: the platform's default stays).
 QString InterfaceFontFamily(int language);
+// A face named for one script in its version for a language's script ("Noto Sans CJK SC" is
+// "Noto Sans CJK TC" in Traditional and back); a face of no script stays as it is.
+QString FontFamilyInLanguage(const QString &family, int language);

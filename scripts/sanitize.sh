@@ -21,12 +21,4 @@ fi
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYFERN_SANITIZE=ON "${launcher[@]}"
 cmake --build "$here/build-asan" -j"$jobs"
 
-# The print queues as scripts/test.sh names them.
-queues=$(bash "$here/scripts/start-cups.sh")
-TALLYFERN_TEST_PRINTER=$(printf '%s\n' "$queues" | tail -n 1)
-TALLYFERN_TEST_STATE_PRINTER=$(printf '%s\n' "$queues" | tail -n 2 | sed -n '1{/./p}' | grep -vx "$TALLYFERN_TEST_PRINTER" || true)
-export TALLYFERN_TEST_PRINTER TALLYFERN_TEST_STATE_PRINTER
-export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-cd "$here/build-asan"
-ctest --output-on-failure -j"$jobs"
+exec bash "$here/scripts/run-suite.sh" "$here/build-asan" "$jobs"

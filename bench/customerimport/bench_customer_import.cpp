@@ -8,6 +8,7 @@
 //
 //   bench_customer_import [rows]
 //   bench_customer_import --bombs
+#include "bench/ProcessMemory.h"
 #include "data/CustomerImport.h"
 #include "data/DataMUnit.h"
 #include "libs/dataset/DataSet.h"
@@ -31,26 +32,6 @@ void say(const QString &line)
 {
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
-}
-
-// Kilobytes of /proc/self/status's field (VmRSS, VmHWM).
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Makes VmHWM start again from the present VmRSS.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 QString cell(int column, int row)
@@ -115,17 +96,17 @@ int importOnce(const QString &file, const QString &database)
     customers.setTableName(QStringLiteral("Customer"));
     customers.setIndexFieldNames(QStringLiteral("CompanyCode"));
     customers.open();
-    const long idle = statusKb("VmRSS:");
+    const qint64 idle = statusKb("VmRSS:");
     resetPeak();
     QElapsedTimer t;
     t.start();
     const CustomerSheet::Outcome o = CustomerImport::run(db, file, [](int) { return true; });
     const double import = double(t.nsecsElapsed()) / 1e9;
-    const long importPeak = statusKb("VmHWM:");
+    const qint64 importPeak = statusKb("VmHWM:");
     t.restart();
     customers.refresh();
     const double reload = double(t.nsecsElapsed()) / 1e9;
-    const long peak = statusKb("VmHWM:");
+    const qint64 peak = statusKb("VmHWM:");
     if (o.result != CustomerSheet::Result::Done) {
         say(QStringLiteral("%1: ended in %2 s, peak %3 MB above idle, with: %4")
                 .arg(QFileInfo(file).fileName())

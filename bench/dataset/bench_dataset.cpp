@@ -10,6 +10,7 @@
 //
 // Run offscreen, warm (the database file is read once before timing), e.g.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_dataset save 100
+#include "bench/ProcessMemory.h"
 #include "admin/CustomerManageUnit.h"
 #include "bills/entry/BankCheckInputUnit.h"
 #include "data/DataMUnit.h"
@@ -48,24 +49,6 @@ void say(const QString &line)
     std::fprintf(stderr, "bench_dataset: %s\n", why.toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(1);
-}
-
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 class NoRegistry : public RegistryStore
@@ -212,7 +195,7 @@ int benchBook(int rows)
     }
     // Warm: the file's pages read once, as a clerk's second opening finds them.
     dm.ConnData->select(QStringLiteral("select count(*), max(Account) from Customer"));
-    const long idle = statusKb("VmRSS:");
+    const qint64 idle = statusKb("VmRSS:");
     resetPeak();
     QElapsedTimer t;
     t.start();
@@ -232,7 +215,7 @@ int benchBook(int rows)
         w->TVCustomer->viewport()->repaint();
     }
     const double scroll = double(t.nsecsElapsed()) / 1e9;
-    const long peak = statusKb("VmHWM:");
+    const qint64 peak = statusKb("VmHWM:");
     say(QStringLiteral("customer book over %1 customers: opened in %2 s, scrolled through %3 stops in %4 s, "
                        "peak %5 MB above idle")
             .arg(w->TVCustomer->model()->rowCount())

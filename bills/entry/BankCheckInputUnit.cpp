@@ -418,7 +418,7 @@ QList<EntryWindow::ColumnText> TBankCheckInputFrm::columnTexts() const
         {t, QStringLiteral("Payee"), skrEdit->text().trimmed(), QStringLiteral("收款人"), skrEdit},
         {t, QStringLiteral("PayeeShortName"), cgskr->text().trimmed(), QStringLiteral("存根收款人"), cgskr},
         {t, QStringLiteral("PayerBank"), bank->currentText(), QStringLiteral("付款行名称"), bank},
-        {t, QStringLiteral("PayerAccount"), bankNO->currentText(), QStringLiteral("出票人账号"), bankNO},
+        {t, QStringLiteral("PayerAccount"), bankNO->currentText(), QStringLiteral("出票人帐号"), bankNO},
         {t, QStringLiteral("Use"), useing->currentText(), QStringLiteral("用途"), useing},
         {t, QStringLiteral("Notes"), Memo1->toPlainText(), QStringLiteral("备注"), Memo1},
         {t, QStringLiteral("CurrencyStyle"), currencySymbolOf(BZComboBox), QStringLiteral("币种"), BZComboBox},

@@ -122,10 +122,10 @@ QList<JzdColumnText> jzdColumnTexts(const JzdPrintRecord &r)
     return {
         {QStringLiteral("RemitterName"), r.drawer.trimmed(), QStringLiteral("出票人全称"), JzdField::Drawer},
         {QStringLiteral("RemitterBank"), r.drawerBank.trimmed(), QStringLiteral("出票人开户银行"), JzdField::DrawerBank},
-        {QStringLiteral("RemitterAccount"), r.drawerAccount.trimmed(), QStringLiteral("出票人账号"), JzdField::DrawerAccount},
+        {QStringLiteral("RemitterAccount"), r.drawerAccount.trimmed(), QStringLiteral("出票人帐号"), JzdField::DrawerAccount},
         {QStringLiteral("PayeeName"), r.payee.trimmed(), QStringLiteral("收款人全称"), JzdField::Payee},
         {QStringLiteral("PayeeBank"), r.payeeBank.trimmed(), QStringLiteral("收款人开户银行"), JzdField::PayeeBank},
-        {QStringLiteral("PayeeAccount"), r.payeeAccount.trimmed(), QStringLiteral("收款人账号"), JzdField::PayeeAccount},
+        {QStringLiteral("PayeeAccount"), r.payeeAccount.trimmed(), QStringLiteral("收款人帐号"), JzdField::PayeeAccount},
         {QStringLiteral("Notes"), r.notes.trimmed(), QStringLiteral("备注"), JzdField::Notes},
         {QStringLiteral("BillType"), r.billType.trimmed(), QStringLiteral("票据种类"), JzdField::BillType},
         {QStringLiteral("BillNumber"), r.billNumber.trimmed(), QStringLiteral("票据号码"), JzdField::BillNumber},

@@ -233,7 +233,7 @@ namespace GridExport {
 
 QString fileFilter()
 {
-    return QString::fromUtf8("Excle文件 (*.xlsx)");
+    return SCnExcelFilesKind;
 }
 
 QString withXlsxExtension(const QString &fileName)

@@ -346,7 +346,7 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(spec.windowName);
-    setWindowTitle(spec.caption);
+    setWindowTitle(InterfaceText(spec.caption));
     // An MDI child shown maximised from its creation; the main window opens it so.
     setWindowState(Qt::WindowMaximized);
 

@@ -11,11 +11,11 @@ struct TextPair
 };
 
 constexpr std::array texts = {
-    TextPair{u"模板“%1”无法载入：%2", u"模板“%1”無法載入：%2"}, // LoadFailed
-    TextPair{u"不是有效的模板数据（%1）", u"不是有效的模板資料（%1）"}, // NotJson
-    TextPair{u"不是本系统的模板数据", u"不是本系統的模板資料"}, // WrongFormat
-    TextPair{u"模板版本 %1 不受支持", u"模板版本 %1 不受支援"}, // UnsupportedVersion
-    TextPair{u"模板种类不符：此引擎只载入%1模板", u"模板種類不符：此引擎只載入%1模板"}, // WrongKind
+    TextPair{u"模版“%1”无法载入：%2", u"模板“%1”無法載入：%2"}, // LoadFailed
+    TextPair{u"不是有效的模版数据（%1）", u"不是有效的模板資料（%1）"}, // NotJson
+    TextPair{u"不是本系统的模版数据", u"不是本系統的模板資料"}, // WrongFormat
+    TextPair{u"模版版本 %1 不受支持", u"模板版本 %1 不受支援"}, // UnsupportedVersion
+    TextPair{u"模版种类不符：此引擎只载入%1模版", u"模板種類不符：此引擎只載入%1模板"}, // WrongKind
     TextPair{u"自由格式", u"自由格式"}, // KindFreeForm
     TextPair{u"表格", u"表格"}, // KindGrid
     TextPair{u"%1：%2 无效", u"%1：%2 無效"}, // BadField
@@ -23,8 +23,8 @@ constexpr std::array texts = {
     TextPair{u"对象名称“%1”重复", u"物件名稱“%1”重複"}, // DuplicateName
     TextPair{u"变量名称“%1”重复", u"變數名稱“%1”重複"}, // DuplicateVariable
     TextPair{u"%1：图片无法解码", u"%1：圖片無法解碼"}, // BadPicture
-    TextPair{u"%1：单元格超出表格", u"%1：單元格超出表格"}, // CellOutsideGrid
-    TextPair{u"%1：单元格与“%2”重叠", u"%1：單元格與“%2”重疊"}, // CellOverlap
+    TextPair{u"%1：单元格超出表格", u"%1：儲存格超出表格"}, // CellOutsideGrid
+    TextPair{u"%1：单元格与“%2”重叠", u"%1：儲存格與“%2”重疊"}, // CellOverlap
     TextPair{u"%1过多（最多 %2 个）", u"%1過多（最多 %2 個）"}, // TooMany
     TextPair{u"%1：表达式错误：%2", u"%1：表示式錯誤：%2"}, // ExpressionSyntax
     TextPair{u"第%1页", u"第%1頁"}, // WherePage

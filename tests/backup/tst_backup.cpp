@@ -622,7 +622,10 @@ void TestBackup::clearingIsAllOrNothing()
     const Snapshot before = snapshot(c, {"bank_check", "EMS_SFSY"});
     TDataManageFrm w(nullptr, dm.get());
     w.btnOK1->click();
-    QCOMPARE(shownTexts(*env->messages), QStringList{SCnSysInitError});
+    // The failure, and why, in the clerk's words before the database's own.
+    const QStringList shown = shownTexts(*env->messages);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(SCnSysInitError + QStringLiteral("\r\n") + SCnDbErrGeneral), qPrintable(shown.first()));
     QCOMPARE(snapshot(c, {"bank_check", "EMS_SFSY"}), before);
     QVERIFY(!c.inTransaction());
 }

@@ -95,7 +95,7 @@ void TestStartup::withoutSettingsFile()
     QCOMPARE(MoneyList.lines().first(), QStringLiteral("￥=人民币"));
     QCOMPARE(MoneyList.lines().at(1), QStringLiteral("人民币=￥"));
     QCOMPARE(BillTypeList.count(), 7);
-    QCOMPARE(BillTypeList.value(QStringLiteral("进账单")), QStringLiteral("002"));
+    QCOMPARE(BillTypeList.value(QStringLiteral("进帐单")), QStringLiteral("002"));
     QCOMPARE(BankList.value(QStringLiteral("中国银行")), QStringLiteral("003"));
     QCOMPARE(BankAccountList.count(), 0);
 }

@@ -547,7 +547,7 @@ void TestMainWindow::helpWithoutADesktopHandler_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("heading");
     QTest::newRow("Simplified") << 0 << "Tallyfern 使用说明" << "一、登录与修改密码";
-    QTest::newRow("Traditional") << 1 << "Tallyfern 使用說明" << "一、登錄與修改密碼";
+    QTest::newRow("Traditional") << 1 << "Tallyfern 使用說明" << "一、登入與修改密碼";
 }
 
 // A machine without a handler for HTML files still shows the manual: in a window of our own,

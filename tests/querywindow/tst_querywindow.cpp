@@ -866,7 +866,7 @@ void TestQueryWindow::exportWritesTheColumnsShown()
     });
     // Before any query: the empty grid, headers only.
     window->TBExport->trigger();
-    QCOMPARE(asked, QStringLiteral("Excle文件 (*.xlsx)"));
+    QCOMPARE(asked, QStringLiteral("Excel文件(*.xlsx)"));
     const QString file = dir.filePath(QStringLiteral("支票.xlsx"));
     QVERIFY(QFile::exists(file));
     QFile::remove(file);

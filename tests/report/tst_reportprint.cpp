@@ -13,6 +13,7 @@
 #include "report/ReportRenderer.h"
 #include "report/ReportTexts.h"
 #include "../language/TextWalk.h"
+#include "../support/QueueStateChange.h"
 
 #include <cups/cups.h>
 
@@ -94,40 +95,6 @@ int activeJobs(const QString &queue)
     cupsFreeJobs(count, jobs);
     return count;
 }
-
-bool runTool(const QString &tool, const QString &queue)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}), {queue});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Stops or rejects the state queue for one test and puts it back when the test ends, passed or
-// not; one test at a time on this machine changes it.
-class QueueStateChange
-{
-public:
-    QueueStateChange(const QString &queue)
-        : m_queue(queue), m_lock(QDir::tempPath() + QStringLiteral("/tallyfern-state-queue.lock"))
-    {
-        m_lock.setStaleLockTime(0);
-        m_locked = m_lock.tryLock(120000);
-    }
-    ~QueueStateChange() { restore(); }
-    bool locked() const { return m_locked; }
-    bool apply(const QString &tool) { return runTool(tool, m_queue); }
-    bool restore()
-    {
-        const bool enabled = runTool(QStringLiteral("cupsenable"), m_queue);
-        const bool accepting = runTool(QStringLiteral("cupsaccept"), m_queue);
-        return enabled && accepting;
-    }
-
-private:
-    QString m_queue;
-    QLockFile m_lock;
-    bool m_locked = false;
-};
 
 } // namespace
 

@@ -473,11 +473,11 @@ void TestSkins::switchToTraditionalAndBack()
     QCOMPARE(IniReadInteger(setIni(), AppSection, QStringLiteral("Language"), -1), 1);
     QCOMPARE(SCnSum, QStringLiteral("合計"));
     QCOMPARE(gridText(GridText::Sum), QStringLiteral("合計"));
-    QCOMPARE(w->M1N1->text(), QStringLiteral("企業帳戶信息(&Q)"));
-    QCOMPARE(w->M1->title(), QStringLiteral("基本信息(&B)"));
+    QCOMPARE(w->M1N1->text(), QStringLiteral("企業帳戶資料(&Q)"));
+    QCOMPARE(w->M1->title(), QStringLiteral("基本資料(&B)"));
     QCOMPARE(w->M5->title(), QStringLiteral("系統管理(&S)"));
     QCOMPARE(w->T5B4->text(), QStringLiteral("退出系統"));
-    QCOMPARE(w->M6N1L1->text(), QStringLiteral("默認窗口風格(&D)"));
+    QCOMPARE(w->M6N1L1->text(), QStringLiteral("預設視窗風格(&D)"));
     QVERIFY(w->TBCHTLang->isChecked() && !w->TBCHSLang->isChecked());
     // The logged-in company is current in the other database, with that database's name.
     QVERIFY(DataM->CompanyTable->isActive());
