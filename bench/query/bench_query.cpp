@@ -9,7 +9,9 @@
 // Prints one line per step, "STEP: program X ms, shell Y ms, ratio Z" (medians of N runs, 5 by
 // default), the load average, and last the largest ratio. The sort by payee compares the
 // program's sort by the language (pinyin) with the shell's plain sort of the same column, which
-// is all the shell can do. --export first times the export of the 100,000 rows to .xlsx beside
+// is all the shell can do; for a text column's value list, which the program picks from the rows
+// in the language's order, the shell groups and orders the same rows plainly in SQL and stops
+// at as many values as the program read. --export first times the export of the 100,000 rows to .xlsx beside
 // python3-xlsxwriter writing the same cells.
 //
 // The database is generated once (about a minute) and kept at FILE (default
