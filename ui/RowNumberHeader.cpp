@@ -30,11 +30,12 @@ RowNumberHeader::RowNumberHeader(QTableView *view) : QHeaderView(Qt::Vertical, v
 
 QSize RowNumberHeader::sizeHint() const
 {
-    // Wide enough for the largest number, never measured row by row.
+    // Wide enough for the largest number, never measured row by row (QHeaderView would measure
+    // two hundred rows' numbers after every query). It does not narrow again: a query with fewer
+    // rows leaves the grid where it was instead of shifting its columns and laying it out anew.
     const int digits = fontMetrics().horizontalAdvance(QString(QString::number(qMax(count(), 1)).size(), u'0'));
-    QSize hint = QHeaderView::sizeHint();
-    hint.setWidth(qMax(IndicatorWidth, digits + 10));
-    return hint;
+    m_width = qMax(m_width, qMax(IndicatorWidth, digits + 10));
+    return {m_width, defaultSectionSize()};
 }
 
 void RowNumberHeader::setSelectionModel(QItemSelectionModel *selectionModel)

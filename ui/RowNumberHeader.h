@@ -1,6 +1,7 @@
 // The row indicator of the list grids: a vertical header that numbers the rows 1..n in the
 // order they are shown (also after sorting), marks the selected row's number in red, and
-// heads the column with "行号" in the view's corner.
+// heads the column with "行号" in the view's corner. It is as wide as its largest number has
+// needed, and not narrower than 35 pixels.
 #pragma once
 
 #include <QHeaderView>
@@ -30,4 +31,5 @@ private:
     void paintCorner(QPainter *painter, const QRect &rect) const;
     QTableView *m_view;
     QAbstractButton *m_corner = nullptr;
+    mutable int m_width = 0; // the widest the numbers have needed
 };

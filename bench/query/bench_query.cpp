@@ -9,7 +9,9 @@
 // Prints one line per step, "STEP: program X ms, shell Y ms, ratio Z" (medians of N runs, 5 by
 // default), the load average, and last the largest ratio. The sort by payee compares the
 // program's sort by the language (pinyin) with the shell's plain sort of the same column, which
-// is all the shell can do. --export first times the export of the 100,000 rows to .xlsx beside
+// is all the shell can do; for a text column's value list, which the program picks from the rows
+// in the language's order, the shell groups and orders the same rows plainly in SQL and stops
+// at as many values as the program read. --export first times the export of the 100,000 rows to .xlsx beside
 // python3-xlsxwriter writing the same cells.
 //
 // The database is generated once (about a minute) and kept at FILE (default
@@ -163,19 +165,26 @@ void painted()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// The shell's form of the statements a step ran (see forShell).
+using ShellForm = std::function<QStringList(const QStringList &statements)>;
+
 struct Step
 {
-    Step(QString n, std::function<void(QueryWindow &)> b, std::function<void(QueryWindow &)> a)
-        : name(std::move(n)), before(std::move(b)), act(std::move(a)) {}
+    Step(QString n, std::function<void(QueryWindow &)> b, std::function<void(QueryWindow &)> a, ShellForm f = {})
+        : name(std::move(n)), before(std::move(b)), act(std::move(a)), shellForm(std::move(f)) {}
     QString name;
     std::function<void(QueryWindow &)> before; // untimed: the state the step starts from
     std::function<void(QueryWindow &)> act;    // timed, up to the painted window
+    ShellForm shellForm;                       // empty: every statement as forShell gives it
     QList<double> program;
     QList<double> query; // of it, from the query's start to the model's reset (keys, footer, views)
     QList<double> sql;   // of it, the statements' own time
     QStringList statements; // as the warm-up round ran them
     QList<double> shellRuns;
 };
+
+// How many values the drop-down read, the one more that tells it there are more included.
+int valuesRead = 0;
 
 // The column filter drop-down of a column, from the click to its painted list, closed again.
 void valueList(QueryWindow &w, const QString &field)
@@ -185,9 +194,45 @@ void valueList(QueryWindow &w, const QString &field)
         if (!popup)
             qFatal("the value list did not open");
         popup->list()->viewport()->repaint();
+        valuesRead = popup->valueCount() + (popup->list()->count() > popup->valueCount() + 4 ? 1 : 0);
         popup->hide();
     });
     w.columnFilterDropDown(w.model()->columnOf(field));
+}
+
+QString forShell(QString statement);
+
+// The program orders a text column by the language itself, from the keys read beside their texts
+// ("SELECT key, amount, text FROM ... WHERE ..."); the shell sorts by the plain column in SQL.
+QStringList plainSort(const QStringList &statements, const QString &order)
+{
+    static const QRegularExpression keys(QStringLiteral("^SELECT (\"ID\",\"MoneyT\"),(\"[^\"]+\") (FROM .*)$"));
+    QStringList shell;
+    for (const QString &s : statements) {
+        const QRegularExpressionMatch m = keys.match(s);
+        if (m.hasMatch() && !s.contains(QStringLiteral(" ORDER BY ")))
+            shell << QStringLiteral("SELECT %1 %2 ORDER BY %3 %4,\"ID\"").arg(m.captured(1), m.captured(3), m.captured(2), order);
+        else
+            shell << forShell(s);
+    }
+    if (shell == statements)
+        qFatal("the sort by the language ran no statement the shell can sort plainly");
+    return shell;
+}
+
+// The program picks a text column's first values in the language's order from the rows; the
+// shell groups the rows in SQL, in its own order, which is the order of the groups.
+QStringList plainValues(const QStringList &statements)
+{
+    static const QRegularExpression values(QStringLiteral("^SELECT (\"[^\"]+\") FROM .*<> ''$"));
+    QStringList shell;
+    for (const QString &s : statements) {
+        const QRegularExpressionMatch m = values.match(s);
+        if (!m.hasMatch())
+            qFatal("the value list ran a statement of another form: %s", qPrintable(s));
+        shell << QStringLiteral("%1 GROUP BY 1 ORDER BY %2 LIMIT %3").arg(s, m.captured(1)).arg(valuesRead);
+    }
+    return shell;
 }
 
 QList<Step> steps()
@@ -199,7 +244,8 @@ QList<Step> steps()
     return {
         {QStringLiteral("first screen"), {}, [](QueryWindow &w) { w.runQuery(FilterNode()); }},
         {QStringLiteral("sort by amount"), {}, [=](QueryWindow &w) { sortBy(w, "MoneyT", Qt::DescendingOrder); }},
-        {QStringLiteral("sort by payee (pinyin)"), {}, [=](QueryWindow &w) { sortBy(w, "Payee", Qt::AscendingOrder); }},
+        {QStringLiteral("sort by payee (pinyin)"), {}, [=](QueryWindow &w) { sortBy(w, "Payee", Qt::AscendingOrder); },
+         [](const QStringList &s) { return plainSort(s, QStringLiteral("ASC")); }},
         {QStringLiteral("column filter"), [=](QueryWindow &w) { sortBy(w, "MoneyT", Qt::DescendingOrder); },
          [](QueryWindow &w) {
              w.setColumnFilter(w.model()->columnOf(QStringLiteral("Use")),
@@ -216,12 +262,12 @@ QList<Step> steps()
          }},
         {QStringLiteral("value list"),
          [](QueryWindow &w) { w.setColumnFilter(w.model()->columnOf(QStringLiteral("MoneyT")), FilterNode()); },
-         [](QueryWindow &w) { valueList(w, QStringLiteral("Notes")); }},
+         [](QueryWindow &w) { valueList(w, QStringLiteral("Notes")); }, plainValues},
     };
 }
 
 class Shell;
-double runInShell(Shell &shell, const QStringList &statements);
+double runInShell(Shell &shell, const Step &step);
 
 // One round of the steps in a fresh window; each step's time and, when asked, its statements.
 // With a shell, the shell runs each step's statements right after the window, so that both
@@ -260,7 +306,7 @@ void round(DbConnection &db, StatementLog &log, QList<Step> &list, bool timed, Q
         QObject::disconnect(ended);
         log.on = false;
         if (shell)
-            step.shellRuns << runInShell(*shell, step.statements);
+            step.shellRuns << runInShell(*shell, step);
         if (timed) {
             step.program << took;
             step.query << (queryStart >= 0 && queryEnd >= queryStart ? queryEnd - queryStart : 0);
@@ -340,12 +386,19 @@ QString forShell(QString statement)
         .replace(key, QStringLiteral("\\1"));
 }
 
-double runInShell(Shell &shell, const QStringList &statements)
+QStringList shellStatements(const Step &step)
 {
+    if (step.shellForm)
+        return step.shellForm(step.statements);
     QStringList forIt;
-    for (const QString &s : statements)
+    for (const QString &s : step.statements)
         forIt << forShell(s);
-    return shell.run(forIt);
+    return forIt;
+}
+
+double runInShell(Shell &shell, const Step &step)
+{
+    return shell.run(shellStatements(step));
 }
 
 // The pragmas of the program's connection that bear on reading, as statements for the shell.
@@ -452,7 +505,7 @@ int main(int argc, char **argv)
     round(db, log, list, false, &totals, nullptr);
     Shell shell(sqlite3, file, programPragmas(db));
     for (const Step &step : std::as_const(list))
-        runInShell(shell, step.statements);
+        runInShell(shell, step);
     for (int i = 0; i < runs; ++i)
         round(db, log, list, true, nullptr, &shell);
     sqlite3_trace_v2(handleOf(db), 0, nullptr, nullptr);

@@ -27,9 +27,36 @@ namespace {
 enum Column { FieldColumn = 0, OpColumn = 1, ValueColumn = 2 };
 constexpr int IsGroupRole = Qt::UserRole + 1;
 
+// The widths the field and operator columns start from; they give up room down to what their
+// boxes need when a row's values need more.
+constexpr int FieldWidth = 150;
+constexpr int OpWidth = 100;
+
+// The widest a column's boxes need, with each row's indentation in the first column.
+int neededBy(QTreeWidget *tree, int column)
+{
+    int needed = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QTreeWidgetItem *item = *it;
+        QWidget *box = tree->itemWidget(item, column);
+        if (!box)
+            continue;
+        int indent = 0;
+        if (column == FieldColumn) {
+            for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+                indent += tree->indentation();
+            if (tree->rootIsDecorated())
+                indent += tree->indentation();
+        }
+        needed = qMax(needed, indent + box->sizeHint().width());
+    }
+    return needed;
+}
+
 // The value column fills the list, and is never narrower than its widest editor needs: two
 // dates side by side need more than the column's share of the dialog, and a date box cut to
-// "2026-12-1" misleads. Then the list scrolls sideways instead.
+// "2026-12-1" misleads. The field and operator columns make room first, down to what their own
+// boxes need; only beyond that does the list scroll sideways.
 void fitValueColumn(QTreeWidget *tree)
 {
     QHeaderView *header = tree->header();
@@ -37,8 +64,17 @@ void fitValueColumn(QTreeWidget *tree)
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if (QWidget *editor = tree->itemWidget(*it, ValueColumn))
             needed = qMax(needed, editor->minimumSizeHint().width());
-    const int available = tree->viewport()->width() - header->sectionSize(FieldColumn) - header->sectionSize(OpColumn);
-    header->resizeSection(ValueColumn, qMax(needed, available));
+    int field = FieldWidth, op = OpWidth;
+    int shortfall = needed - (tree->viewport()->width() - field - op);
+    if (shortfall > 0) {
+        const int fromOp = qBound(0, op - neededBy(tree, OpColumn), shortfall);
+        op -= fromOp;
+        shortfall -= fromOp;
+        field -= qBound(0, field - neededBy(tree, FieldColumn), shortfall);
+    }
+    header->resizeSection(FieldColumn, field);
+    header->resizeSection(OpColumn, op);
+    header->resizeSection(ValueColumn, qMax(needed, tree->viewport()->width() - field - op));
 }
 
 // Fits the value column again whenever the list changes size.
@@ -92,8 +128,8 @@ FilterEditor::FilterEditor(QWidget *parent) : QWidget(parent)
     m_tree->setIndentation(14);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->header()->setStretchLastSection(false);
-    m_tree->header()->resizeSection(FieldColumn, 150);
-    m_tree->header()->resizeSection(OpColumn, 100);
+    m_tree->header()->resizeSection(FieldColumn, FieldWidth);
+    m_tree->header()->resizeSection(OpColumn, OpWidth);
     new ValueColumnFitter(m_tree);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &pos) {

@@ -192,8 +192,7 @@ private:
 
     [[noreturn]] void failed(lxw_error e)
     {
-        throw ExportError(QStringLiteral("Cannot write the file \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(m_target), QString::fromUtf8(lxw_strerror(e))));
+        throw ExportError(fillMessage(SCnExportErrWrite, QDir::toNativeSeparators(m_target)), QString::fromUtf8(lxw_strerror(e)));
     }
 
     QList<ColumnOut> m_columns;
@@ -296,14 +295,12 @@ void exportToXlsx(const QueryModel &model, const QList<int> &columns, const QStr
     const QFileInfo info(target);
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     if (!temp.open())
-        throw ExportError(QStringLiteral("Cannot write the file \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(target), temp.errorString()));
+        throw ExportError(fillMessage(SCnExportErrFolder, QDir::toNativeSeparators(info.absolutePath())), temp.errorString());
     // The file keeps the clerk's privacy settings: a new one gets the mode the umask gives any new
     // file, a replaced one keeps its own. The temporary file starts private (0600) and is set to
     // that mode while still empty, so it is never more open than the file it becomes.
     if (!takeModeOf(temp, target))
-        throw ExportError(QStringLiteral("Cannot write the file \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno))));
+        throw ExportError(fillMessage(SCnMsgExportWrite, QDir::toNativeSeparators(target)), QString::fromLocal8Bit(std::strerror(errno)));
     temp.close(); // the spreadsheet writer opens it by name
 
     QList<int> modelColumns;
@@ -323,8 +320,7 @@ void exportToXlsx(const QueryModel &model, const QList<int> &columns, const QStr
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData(), ec);
     if (ec)
-        throw ExportError(QStringLiteral("Cannot write the file \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(ec.message().c_str())));
+        throw ExportError(fillMessage(SCnExportErrReplace, QDir::toNativeSeparators(target)), QString::fromLocal8Bit(ec.message().c_str()));
     temp.setAutoRemove(false); // it is the target now
 }
 

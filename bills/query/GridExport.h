@@ -12,10 +12,15 @@
 
 class QueryModel;
 
+// A file that could not be written: what happened and what to do in the clerk's words, then the
+// system's own reason on a line of its own.
 class ExportError : public std::runtime_error
 {
 public:
-    explicit ExportError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    ExportError(const QString &text, const QString &detail)
+        : std::runtime_error(detail.toStdString()), m_message(detail.isEmpty() ? text : text + QStringLiteral("\r\n") + detail)
+    {
+    }
     QString message() const { return m_message; }
 
 private:

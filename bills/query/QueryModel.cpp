@@ -16,14 +16,22 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace {
 
-// The keys pass reads every row of a query, 100,000 for a large company: read through SQLite's
-// own interface, without a QVariant per value, it takes a fraction of QSqlQuery's time.
-class KeyStatement
+// The passes that read every row of a query (the keys, a column's values), 100,000 rows for a
+// large company, and the pages the grid shows: read through SQLite's own interface, without a
+// QVariant per value nor a text converted to UTF-16, they take a fraction of QSqlQuery's time. A
+// statement lives only while one call reads it: a connection cannot close over a statement.
+class Statement
 {
 public:
-    KeyStatement(const QSqlDatabase &db, const QString &sql)
+    Statement(const QSqlDatabase &db, const QString &sql)
     {
         const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
         if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -33,9 +41,9 @@ public:
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
             fail();
     }
-    ~KeyStatement() { sqlite3_finalize(m_statement); }
-    KeyStatement(const KeyStatement &) = delete;
-    KeyStatement &operator=(const KeyStatement &) = delete;
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
 
     void bind(const QVariantMap &params)
     {
@@ -78,18 +86,146 @@ public:
             fail();
         return false;
     }
+    void bindIntegers(const qint64 *values, int count, int places)
+    {
+        for (int i = 0; i < places; ++i) {
+            const int rc = i < count ? sqlite3_bind_int64(m_statement, i + 1, values[i]) : sqlite3_bind_null(m_statement, i + 1);
+            if (rc != SQLITE_OK)
+                fail();
+        }
+    }
+    // Runs the statement again with new values bound.
+    void reset() { sqlite3_reset(m_statement); }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
     bool isInteger(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER; }
-    QString text(int column) const
+    QString text(int column) const { return QString::fromUtf8(utf8(column)); }
+    // The value's UTF-8 text (numbers as SQLite writes them), valid until the next step.
+    std::string_view utf8(int column) const
     {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return text ? std::string_view(text, size_t(sqlite3_column_bytes(m_statement, column))) : std::string_view();
+    }
+    // The value as the Qt driver gives it: integer, double, text, bytes or null.
+    QVariant value(int column) const
+    {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(m_statement, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_statement, column);
+        case SQLITE_TEXT: {
+            const std::string_view t = utf8(column);
+            return QString::fromUtf8(t.data(), qsizetype(t.size()));
+        }
+        case SQLITE_BLOB: {
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+            return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+        }
+        default:
+            return {};
+        }
     }
 
 private:
     [[noreturn]] void fail() const { throwSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))); }
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
+};
+
+// Orders the rows of a query by a text column in the language's order (TextCollation), ties in
+// key order, NULL first: the order "ORDER BY x COLLATE LOCALE, key" gives. SQLite would sort every
+// row's text, or a sort key made for every row; here each distinct text is placed once and the
+// rows follow their text's place, so the sort costs less than SQLite's sort by the plain bytes.
+class LanguageOrder
+{
+public:
+    void add(qint64 key, std::string_view text, bool isNull)
+    {
+        uint32_t value = NullValue;
+        if (!isNull) {
+            auto it = m_values.find(text);
+            if (it == m_values.end())
+                it = m_values.emplace(std::string(text), uint32_t(m_values.size())).first;
+            value = it->second;
+        }
+        m_rows.push_back({key, value});
+    }
+
+    std::vector<qint64> keys(bool descending)
+    {
+        // The place of each distinct text (NULL before them all).
+        std::vector<std::string_view> texts;
+        texts.reserve(m_values.size());
+        for (const auto &[text, value] : m_values)
+            texts.push_back(text);
+        TextCollation::sort(texts);
+        std::vector<uint32_t> place(m_values.size());
+        for (uint32_t i = 0; i < texts.size(); ++i)
+            place[m_values.find(texts[i])->second] = i + 1;
+        const uint32_t last = uint32_t(texts.size());
+        auto placeOf = [&](const Row &r) {
+            const uint32_t p = r.value == NullValue ? 0 : place[r.value];
+            return descending ? last - p : p;
+        };
+        // Rows in key order, then a stable counting sort by place.
+        if (!std::is_sorted(m_rows.begin(), m_rows.end(), [](const Row &a, const Row &b) { return a.key < b.key; }))
+            std::sort(m_rows.begin(), m_rows.end(), [](const Row &a, const Row &b) { return a.key < b.key; });
+        std::vector<size_t> start(size_t(last) + 2, 0);
+        for (const Row &r : m_rows)
+            ++start[placeOf(r) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<qint64> keys(m_rows.size());
+        for (const Row &r : m_rows)
+            keys[start[placeOf(r)]++] = r.key;
+        return keys;
+    }
+
+private:
+    static constexpr uint32_t NullValue = UINT32_MAX;
+    struct Row
+    {
+        qint64 key;
+        uint32_t value;
+    };
+    struct BytesHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    std::vector<Row> m_rows;
+    std::unordered_map<std::string, uint32_t, BytesHash, std::equal_to<>> m_values;
+};
+
+// The first `limit` distinct texts of a column in the language's order, kept while the rows go by:
+// most rows compare once, with the last text kept, and go.
+class FirstTexts
+{
+public:
+    explicit FirstTexts(int limit) : m_limit(size_t(std::max(limit, 0))) {}
+    void offer(std::string_view text)
+    {
+        if (m_limit == 0 || (m_texts.size() == m_limit && TextCollation::compare(text, *m_texts.rbegin()) >= 0))
+            return;
+        if (m_texts.insert(std::string(text)).second && m_texts.size() > m_limit)
+            m_texts.erase(std::prev(m_texts.end()));
+    }
+    template <typename Fn>
+    void forEach(Fn fn) const
+    {
+        for (const std::string &text : m_texts)
+            fn(text);
+    }
+
+private:
+    struct InOrder
+    {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return TextCollation::compare(a, b) < 0; }
+    };
+    size_t m_limit;
+    std::set<std::string, InOrder> m_texts;
 };
 
 void prepare(QSqlQuery &q, const QString &sql)
@@ -216,8 +352,7 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
     const FieldType type = m_types[column];
     const QString col = quoteName(m_kind.columns[column]);
     // Dates by the day, as the grid shows a date and as a condition on a date compares; texts in
-    // the language's order, as the grid sorts them. The values are told apart by their bytes
-    // (GROUP BY) and only the groups sort by the language: sorting every row by it costs twice.
+    // the language's order, as the grid sorts them.
     const QString value = type == FieldType::DateTime ? QStringLiteral("substr(%1, 1, 10)").arg(col) : col;
     const QString ordered = type == FieldType::DateTime ? value : sortable(column);
     SqlCondition where = rowsCondition(effectiveFilter(column), m_kind.columns[column]);
@@ -234,39 +369,57 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
         sql += QStringLiteral(" AND %1 > :after").arg(ordered);
         where.params.insert(QStringLiteral(":after"), stored);
     }
+    if (isText(column)) {
+        // Texts: the first values in the language's order are picked here as the rows go by; SQL
+        // would group the rows by their bytes and then sort every group again by the language.
+        Statement values(m_db->database(), sql);
+        values.bind(where.params);
+        FirstTexts first(limit);
+        while (values.next())
+            first.offer(values.utf8(0));
+        first.forEach([&](const std::string &text) {
+            const QString shown = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            result.push_back({shown, shown});
+        });
+        return result;
+    }
+    // Other values: SQL groups them in their own order, so the first page is the first groups.
     sql += QStringLiteral(" GROUP BY 1 ORDER BY %1 LIMIT :limit").arg(ordered);
     where.params.insert(QStringLiteral(":limit"), limit);
-    QSqlQuery q(m_db->database());
-    prepare(q, sql);
-    bindNamed(q, where.params);
-    if (!q.exec())
-        throwSqlError(q);
-    while (q.next()) {
-        const QVariant v = q.value(0);
+    Statement values(m_db->database(), sql);
+    values.bind(where.params);
+    while (values.next()) {
         switch (type) {
         case FieldType::Currency: {
-            const Money m = Money::fromUnits(v.toLongLong());
+            // What another program stored as text is no amount to offer (the query refuses it).
+            if (!values.isInteger(0)) {
+                FieldDef def = m_defs[column];
+                def.checkStored(values.value(0));
+            }
+            const Money m = Money::fromUnits(values.integer(0));
             result.push_back({m.toString(2), QVariant::fromValue(m)});
             break;
         }
         case FieldType::DateTime: {
-            const QDate d = QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
+            const QDate d = QDate::fromString(values.text(0), QStringLiteral("yyyy-MM-dd"));
             if (d.isValid())
                 result.push_back({DateFormats::formatDate(d), d});
             break;
         }
         case FieldType::Boolean:
-            result.push_back({gridText(v.toLongLong() != 0 ? GridText::BooleanTrue : GridText::BooleanFalse),
-                              v.toLongLong() != 0});
+            result.push_back({gridText(values.integer(0) != 0 ? GridText::BooleanTrue : GridText::BooleanFalse),
+                              values.integer(0) != 0});
             break;
         case FieldType::SmallInt:
         case FieldType::Integer:
         case FieldType::AutoInc:
-            result.push_back({QString::number(v.toLongLong()), v.toLongLong()});
+            result.push_back({QString::number(values.integer(0)), values.integer(0)});
             break;
-        default:
-            result.push_back({v.toString(), v.toString()});
+        default: {
+            const QString text = values.text(0);
+            result.push_back({text, text});
             break;
+        }
         }
     }
     return result;
@@ -307,30 +460,26 @@ QString QueryModel::sortable(int column) const
     // Texts in the order of the language (pinyin, or a Traditional locale's strokes), as a grid
     // or a spreadsheet on such a desktop sorts them.
     const QString col = quoteName(m_kind.columns[column]);
-    const FieldType type = m_types.value(column, FieldType::Unknown);
-    if (type == FieldType::Text || type == FieldType::Memo)
+    if (isText(column))
         return col + QStringLiteral(" COLLATE ") + QLatin1StringView(TextCollation::Name);
     return col;
 }
 
-QString QueryModel::orderKey(int column) const
+bool QueryModel::isText(int column) const
 {
-    // A sort of many rows compares the language's sort keys, each made once per row (see
-    // TextCollation); other columns sort by their values.
     const FieldType type = m_types.value(column, FieldType::Unknown);
-    if (type == FieldType::Text || type == FieldType::Memo)
-        return QStringLiteral("%1(%2)").arg(QLatin1StringView(TextCollation::KeyFunction), quoteName(m_kind.columns[column]));
-    return quoteName(m_kind.columns[column]);
+    return type == FieldType::Text || type == FieldType::Memo;
 }
 
 QString QueryModel::orderClause() const
 {
     // "+key": ordering by the key as an expression makes SQLite find the company's rows by the
-    // scope index and sort their keys, instead of walking the whole table in key order.
+    // scope index and sort their keys, instead of walking the whole table in key order. (A text
+    // column's order is put together by runQuery.)
     const QString key = quoteName(m_kind.keyField);
     if (m_sortColumn < 0 || m_sortColumn >= m_kind.columns.size())
         return QStringLiteral(" ORDER BY +") + key;
-    const QString col = orderKey(m_sortColumn);
+    const QString col = quoteName(m_kind.columns[m_sortColumn]);
     const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     if (m_kind.columns[m_sortColumn].compare(m_kind.keyField, Qt::CaseInsensitive) == 0)
         return QStringLiteral(" ORDER BY +") + key + dir;
@@ -341,7 +490,6 @@ void QueryModel::select()
 {
     beginResetModel();
     m_pages.clear();
-    m_pageQuery.reset();
     m_rowOfId.clear();
     m_ids.clear();
     clearSummary();
@@ -365,21 +513,30 @@ void QueryModel::runQuery()
     if (!m_db || !m_db->isConnected())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
     const bool sorted = m_sortColumn >= 0 && m_sortColumn < m_kind.columns.size();
+    const bool byLanguage = sorted && isText(m_sortColumn);
     const SqlCondition condition = rowsCondition(effectiveFilter(), sorted ? m_kind.columns[m_sortColumn] : QString());
     const QString from = QStringLiteral(" FROM ") + quoteName(m_kind.table) + QStringLiteral(" WHERE ") + condition.sql;
 
     // One pass: the keys in the grid's order and, beside each, the footer's amount, summed here
     // in integers. SQLite reads the amount from the same index entry or row as the key, where a
-    // second statement for the sum would walk the rows again.
+    // second statement for the sum would walk the rows again. A text column's order is the
+    // language's, put together here from the texts read beside the keys.
     const bool summing = hasSum();
-    KeyStatement keys(m_db->database(), QStringLiteral("SELECT ") + quoteName(m_kind.keyField)
-                                            + (summing ? u',' + quoteName(m_kind.sumField) : QString()) + from + orderClause());
+    const int textColumn = summing ? 2 : 1;
+    Statement keys(m_db->database(), QStringLiteral("SELECT ") + quoteName(m_kind.keyField)
+                                         + (summing ? u',' + quoteName(m_kind.sumField) : QString())
+                                         + (byLanguage ? u',' + quoteName(m_kind.columns[m_sortColumn]) : QString()) + from
+                                         + (byLanguage ? QString() : orderClause()));
     keys.bind(condition.params);
+    LanguageOrder language;
     AmountTotal total;
     qint64 counted = 0;
     qint64 lowest = 0, highest = 0;
     while (keys.next()) {
-        m_ids.push_back(keys.integer(0));
+        if (byLanguage)
+            language.add(keys.integer(0), keys.utf8(textColumn), keys.isNull(textColumn));
+        else
+            m_ids.push_back(keys.integer(0));
         if (!summing || keys.isNull(1))
             continue;
         // An amount stored as text or a fraction by another program is refused, as the data
@@ -397,6 +554,8 @@ void QueryModel::runQuery()
         highest = counted == 0 ? units : std::max(highest, units);
         ++counted;
     }
+    if (byLanguage)
+        m_ids = language.keys(m_sortOrder == Qt::DescendingOrder);
 
     m_rowsCounted = qint64(m_ids.size());
     if (summing) {
@@ -503,13 +662,12 @@ Qt::Alignment QueryModel::columnAlignment(int column) const
 
 void QueryModel::close()
 {
-    if (!m_active && m_ids.empty() && !m_pageQuery)
+    if (!m_active && m_ids.empty() && m_pages.isEmpty())
         return;
     beginResetModel();
     m_active = false;
     m_ids.clear();
     m_pages.clear();
-    m_pageQuery.reset();
     m_rowOfId.clear();
     clearSummary();
     endResetModel();
@@ -566,42 +724,32 @@ QVariantMap QueryModel::record(qint64 id) const
     return result;
 }
 
-QSqlQuery &QueryModel::pageQuery() const
-{
-    if (!m_pageQuery) {
-        auto q = std::make_unique<QSqlQuery>(m_db->database());
-        prepare(*q, selectByKeys(m_kind, m_kind.columns, PageRows));
-        m_pageQuery = std::move(q);
-    }
-    return *m_pageQuery;
-}
+namespace {
 
-void QueryModel::readRows(QSqlQuery &q, int places, const qint64 *ids, int count, const QList<int> &columns,
-                          const std::function<void(int offset, const QVariantList &values)> &fn) const
+// Reads the rows of `count` keys (the statement has `places` places; the rest match nothing) and
+// hands each to fn with its offset among the keys and the values of the statement's fields after
+// the key.
+template <typename Fn>
+void readRows(Statement &q, int places, const qint64 *ids, int count, int fields, Fn fn)
 {
     QHash<qint64, int> offsetOf;
     offsetOf.reserve(count);
-    for (int i = 0; i < places; ++i) {
-        if (i < count) {
-            q.bindValue(i, ids[i]);
-            offsetOf.insert(ids[i], i);
-        } else {
-            q.bindValue(i, QVariant()); // "IN (NULL)" matches nothing
-        }
-    }
-    if (!q.exec())
-        throwSqlError(q);
-    QVariantList values(columns.size());
+    for (int i = 0; i < count; ++i)
+        offsetOf.insert(ids[i], i);
+    q.reset();
+    q.bindIntegers(ids, count, places);
+    QVariantList values(fields);
     while (q.next()) {
-        const auto it = offsetOf.constFind(q.value(0).toLongLong());
+        const auto it = offsetOf.constFind(q.integer(0));
         if (it == offsetOf.constEnd())
             continue;
-        for (int i = 0; i < columns.size(); ++i)
+        for (int i = 0; i < fields; ++i)
             values[i] = q.value(i + 1);
         fn(*it, values);
     }
-    q.finish();
 }
+
+} // namespace
 
 const QueryModel::Page *QueryModel::page(int pageIndex) const
 {
@@ -619,11 +767,9 @@ const QueryModel::Page *QueryModel::page(int pageIndex) const
     const int cols = columnCount();
     Page p;
     p.values.resize(size_t(PageRows) * cols);
-    QList<int> columns;
-    for (int c = 0; c < cols; ++c)
-        columns << c;
     try {
-        readRows(pageQuery(), PageRows, m_ids.data() + first, count, columns, [&](int offset, const QVariantList &values) {
+        Statement q(m_db->database(), selectByKeys(m_kind, m_kind.columns, PageRows));
+        readRows(q, PageRows, m_ids.data() + first, count, cols, [&](int offset, const QVariantList &values) {
             for (int c = 0; c < cols; ++c)
                 p.values[size_t(offset) * cols + c] = values[c];
         });
@@ -651,15 +797,14 @@ void QueryModel::forEachRow(const QList<int> &columns, const std::function<void(
     QStringList fields;
     for (int c : columns)
         fields << m_kind.columns.value(c);
-    QSqlQuery q(m_db->database());
-    prepare(q, selectByKeys(m_kind, fields, Chunk));
+    Statement q(m_db->database(), selectByKeys(m_kind, fields, Chunk));
     // Rows come back in key order: gather a chunk, then hand it on in the grid's order.
     std::vector<QVariantList> chunk(Chunk);
     std::vector<bool> found(Chunk);
     for (int first = 0; first < int(m_ids.size()); first += Chunk) {
         const int count = std::min(Chunk, int(m_ids.size()) - first);
         std::fill(found.begin(), found.end(), false);
-        readRows(q, Chunk, m_ids.data() + first, count, columns, [&](int offset, const QVariantList &values) {
+        readRows(q, Chunk, m_ids.data() + first, count, int(columns.size()), [&](int offset, const QVariantList &values) {
             chunk[offset] = values;
             found[offset] = true;
         });

@@ -21,7 +21,6 @@
 #include <vector>
 
 class DbConnection;
-class QSqlQuery;
 
 class QueryModel : public QAbstractTableModel
 {
@@ -147,17 +146,13 @@ private:
     // The WHERE over the query's rows (scope and filter) for a statement that reads, besides
     // the filter's fields, the field `orderField` (empty: none).
     SqlCondition rowsCondition(const FilterNode &filter, const QString &orderField) const;
-    // A column as comparisons of order take it (texts with the language's collation), and as
-    // a sort of the query's rows takes it (texts by the language's sort keys).
+    // A column as comparisons of order take it (texts with the language's collation).
     QString sortable(int column) const;
-    QString orderKey(int column) const;
+    bool isText(int column) const;
     QString orderClause() const;
     void runQuery();
     void clearSummary();
     const Page *page(int pageIndex) const;
-    void readRows(QSqlQuery &q, int places, const qint64 *ids, int count, const QList<int> &fieldColumns,
-                  const std::function<void(int offset, const QVariantList &values)> &fn) const;
-    QSqlQuery &pageQuery() const;
 
     QPointer<DbConnection> m_db;
     QueryKind m_kind;
@@ -181,6 +176,5 @@ private:
     QHash<int, Qt::Alignment> m_alignments; // by column, as the user chose them
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_useClock = 0;
-    mutable std::unique_ptr<QSqlQuery> m_pageQuery;
     mutable QHash<qint64, int> m_rowOfId; // built on first use
 };

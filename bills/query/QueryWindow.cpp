@@ -50,9 +50,6 @@ namespace {
 // Where the window keeps its footer's summary kind with the grid's layout.
 const QString FooterSummaryKey = QStringLiteral("FooterSummary");
 
-// The navigator button's hint, as a GridText.
-constexpr char HintProperty[] = "gridTextHint";
-
 const QColor IndicatorColour(49, 106, 197);
 constexpr int RowHeight = 22;
 // The footer value's margins inside its cell.
@@ -490,10 +487,7 @@ void QueryWindow::buildNavigator(QWidget *bar)
     for (const Button &b : buttons) {
         auto *button = new QToolButton(bar);
         button->setIcon(ThemeImage("actions", b.icon));
-        button->setToolTip(gridText(b.hint));
-        // The hint is read again each time it shows, so it follows a language switch.
-        button->setProperty(HintProperty, int(b.hint));
-        button->installEventFilter(this);
+        setGridTextHint(button, b.hint);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         row->addWidget(button);
@@ -636,11 +630,6 @@ void QueryWindow::closeEvent(QCloseEvent *event)
 
 bool QueryWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        const QVariant hint = watched->property(HintProperty);
-        if (hint.isValid())
-            static_cast<QWidget *>(watched)->setToolTip(gridText(GridText(hint.toInt())));
-    }
     if (watched == Grid->viewport() && event->type() == QEvent::MouseButtonDblClick && m_model->rowCount() == 0) {
         // An empty grid: 打印 says there is nothing to print.
         runUserAction([this] { TBPrintClick(); });
@@ -933,8 +922,7 @@ void QueryWindow::exportTo(const QString &fileName)
     try {
         GridExport::exportToXlsx(*m_model, visibleColumns(), fileName);
     } catch (const ExportError &e) {
-        MsgBox(fillMessage(SCnMsgExportWrite, QDir::toNativeSeparators(fileName)) + QStringLiteral("\r\n") + e.message(),
-               MsgError);
+        MsgBox(e.message(), MsgError);
         Abort();
     }
 }

@@ -218,6 +218,32 @@ int collate(void *, int na, const void *a, int nb, const void *b)
     return byteOrder(a, na, b, nb);
 }
 
+// Appends ICU's sort key of a UTF-8 text to `key`, with its terminating zero byte (which no key
+// holds inside, so a key followed by more bytes still orders as the key alone). False without
+// a collator or for a text ICU cannot take.
+bool appendSortKey(UCollator *c, std::string_view text, std::vector<UChar> &utf16, std::string &key)
+{
+    utf16.resize(text.size() + 1);
+    int32_t units = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8Lenient(utf16.data(), int32_t(utf16.size()), &units, text.data(), int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        return false;
+    const size_t start = key.size();
+    key.resize(start + size_t(units) * 4 + 16);
+    int32_t size = ucol_getSortKey(c, utf16.data(), units, reinterpret_cast<uint8_t *>(key.data() + start), int32_t(key.size() - start));
+    if (size > int32_t(key.size() - start)) {
+        key.resize(start + size_t(size));
+        size = ucol_getSortKey(c, utf16.data(), units, reinterpret_cast<uint8_t *>(key.data() + start), size);
+    }
+    if (size <= 0) {
+        key.resize(start);
+        return false;
+    }
+    key.resize(start + size_t(size));
+    return true;
+}
+
 // The collator's sort key of a UTF-8 text (empty without a collator: the bytes sort).
 const std::string *sortKey(const char *text, int length)
 {
@@ -228,21 +254,11 @@ const std::string *sortKey(const char *text, int length)
     UCollator *c = collator();
     if (!c)
         return nullptr;
-    std::vector<UChar> utf16(size_t(length) + 1);
-    int32_t units = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8Lenient(utf16.data(), int32_t(utf16.size()), &units, text, length, &status);
-    if (U_FAILURE(status))
+    std::vector<UChar> utf16;
+    std::string key;
+    if (!appendSortKey(c, bytes, utf16, key))
         return nullptr;
-    std::string key(size_t(units) * 4 + 16, '\0');
-    int32_t size = ucol_getSortKey(c, utf16.data(), units, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
-    if (size > int32_t(key.size())) {
-        key.resize(size_t(size));
-        size = ucol_getSortKey(c, utf16.data(), units, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
-    }
-    if (size <= 0)
-        return nullptr;
-    key.resize(size_t(size - 1)); // without the terminating zero byte
+    key.pop_back(); // without the terminating zero byte
     if (s.keys.size() >= MaxCachedKeys)
         s.keys.clear();
     return &s.keys.emplace(std::string(bytes), std::move(key)).first->second;
@@ -298,6 +314,51 @@ int compare(QStringView a, QStringView b)
 {
     const QByteArray x = a.toUtf8(), y = b.toUtf8();
     return collate(nullptr, int(x.size()), x.constData(), int(y.size()), y.constData());
+}
+
+int compare(std::string_view utf8a, std::string_view utf8b)
+{
+    return collate(nullptr, int(utf8a.size()), utf8a.data(), int(utf8b.size()), utf8b.data());
+}
+
+void sort(std::vector<std::string_view> &utf8Texts)
+{
+    // A few texts compare pairwise (most pairs are decided by the table of weights); beyond, a
+    // sort compares each text some twenty times, and a key made once per text is cheaper.
+    constexpr size_t KeyedFrom = 4096;
+    UCollator *c = collator();
+    const auto pairwise = [](std::string_view a, std::string_view b) { return compare(a, b) < 0; };
+    if (utf8Texts.size() < KeyedFrom || !c) {
+        std::sort(utf8Texts.begin(), utf8Texts.end(), pairwise);
+        return;
+    }
+    // Each key is ICU's key and then the text's bytes: texts ICU holds equal keep their byte
+    // order, as the collation keeps them.
+    std::string keys;
+    std::vector<size_t> ends;
+    ends.reserve(utf8Texts.size());
+    std::vector<UChar> utf16;
+    for (std::string_view text : utf8Texts) {
+        if (!appendSortKey(c, text, utf16, keys)) {
+            std::sort(utf8Texts.begin(), utf8Texts.end(), pairwise);
+            return;
+        }
+        keys.append(text);
+        ends.push_back(keys.size());
+    }
+    const auto keyOf = [&](size_t i) {
+        const size_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(keys.data() + start, ends[i] - start);
+    };
+    std::vector<uint32_t> order(utf8Texts.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<std::string_view> sorted;
+    sorted.reserve(order.size());
+    for (uint32_t i : order)
+        sorted.push_back(utf8Texts[i]);
+    utf8Texts.swap(sorted);
 }
 
 } // namespace TextCollation

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <string_view>
+#include <vector>
+
 class QSqlDatabase;
 
 namespace TextCollation {
@@ -31,5 +34,11 @@ bool registerOn(const QSqlDatabase &db);
 
 // The collation's comparison (negative, zero, positive), for orders kept outside SQL.
 int compare(QStringView a, QStringView b);
+// The same over UTF-8, as SQLite hands texts over (no conversion).
+int compare(std::string_view utf8a, std::string_view utf8b);
+
+// Sorts UTF-8 texts in the collation's order. Many texts are sorted by ICU's sort keys, made once
+// per text, rather than compared pairwise.
+void sort(std::vector<std::string_view> &utf8Texts);
 
 } // namespace TextCollation

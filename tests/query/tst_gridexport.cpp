@@ -209,13 +209,15 @@ void TestGridExport::emptyGridWritesItsHeader()
 void TestGridExport::unwritableTargetIsReported_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::newRow("folder missing") << QStringLiteral("no/such/folder/x.xlsx");
-    QTest::newRow("target is a folder") << QStringLiteral("folder.xlsx");
+    QTest::addColumn<QString>("said"); // the clerk's words the message starts with
+    QTest::newRow("folder missing") << QStringLiteral("no/such/folder/x.xlsx") << QStringLiteral("无法在文件夹“");
+    QTest::newRow("target is a folder") << QStringLiteral("folder.xlsx") << QStringLiteral("无法导出到“");
 }
 
 void TestGridExport::unwritableTargetIsReported()
 {
     QFETCH(QString, target);
+    QFETCH(QString, said);
     QDir(dir.path()).mkpath(QStringLiteral("folder.xlsx/inside"));
     model->select();
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -224,7 +226,10 @@ void TestGridExport::unwritableTargetIsReported()
         GridExport::exportToXlsx(*model, {0, 1, 5}, dir.filePath(target));
     } catch (const ExportError &e) {
         reported = true;
-        QVERIFY(e.message().contains(QStringLiteral("x.xlsx")) || e.message().contains(QStringLiteral("folder.xlsx")));
+        QVERIFY(e.message().contains(QStringLiteral("folder")));
+        // What happened and what to do in the clerk's words; the system's reason after them.
+        QVERIFY2(e.message().startsWith(said), qPrintable(e.message()));
+        QVERIFY2(e.message().section(QStringLiteral("\r\n"), 0, 1).contains(QStringLiteral("请")), qPrintable(e.message()));
     }
     QVERIFY(reported);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);

@@ -23,6 +23,8 @@ private slots:
     void holdsAtMostItsPages();
     void sortsInSql_data();
     void sortsInSql();
+    void textSortKeepsNullsAndTies_data();
+    void textSortKeepsNullsAndTies();
     void showsAmountsDatesAndKeys();
     void recordHoldsEveryField();
     void forEachRowFollowsTheGridOrder();
@@ -211,6 +213,42 @@ void TestQueryModel::sortsInSql()
     model->sort(-1);
     QCOMPARE(model->rowId(0), qint64(1));
     QCOMPARE(model->rowId(Rows - 1), qint64(Rows));
+}
+
+void TestQueryModel::textSortKeepsNullsAndTies_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QList<int>>("shown");
+    // Stored in this order: 张三, NULL, 阿里, '', 张三, NULL. NULL first ascending and last
+    // descending, equal texts by key either way, as SQL orders them.
+    QTest::newRow("ascending") << int(Qt::AscendingOrder) << QList<int>{1, 5, 3, 2, 0, 4};
+    QTest::newRow("descending") << int(Qt::DescendingOrder) << QList<int>{0, 4, 2, 3, 1, 5};
+}
+
+void TestQueryModel::textSortKeepsNullsAndTies()
+{
+    QFETCH(int, order);
+    QFETCH(QList<int>, shown);
+    QList<qint64> stored;
+    {
+        Transaction t(fx->db);
+        fx->db.execute(QStringLiteral("delete from bank_check"));
+        for (const QVariant &payee : {QVariant(QStringLiteral("张三")), QVariant(), QVariant(QStringLiteral("阿里")),
+                                      QVariant(QStringLiteral("")), QVariant(QStringLiteral("张三")), QVariant()}) {
+            Cheque c;
+            c.payee = payee;
+            stored << fx->add(c);
+        }
+        t.commit();
+    }
+    model->select();
+    model->sort(1, Qt::SortOrder(order));
+    QList<qint64> expected, keys;
+    for (int i : shown)
+        expected << stored[i];
+    for (int r = 0; r < model->rowCount(); ++r)
+        keys << model->rowId(r);
+    QCOMPARE(keys, expected);
 }
 
 void TestQueryModel::showsAmountsDatesAndKeys()

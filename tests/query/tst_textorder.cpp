@@ -19,6 +19,7 @@ private slots:
     void agreesWithIcu_data();
     void agreesWithIcu();
     void sqlSortsAndListsByTheLanguage();
+    void manyTextsSortAsTheyCompare();
 };
 
 void TestTextOrder::agreesWithIcu_data()
@@ -106,6 +107,32 @@ void TestTextOrder::sqlSortsAndListsByTheLanguage()
     QCOMPARE(column(QStringLiteral("select distinct Payee collate LOCALE from bank_check")).size(), 7);
     QCOMPARE(column(QStringLiteral("select Payee from bank_check where Payee collate LOCALE > '李四' group by 1 order by 1 collate LOCALE")),
              (QStringList{QStringLiteral("张三"), QStringLiteral("e\u0301"), QStringLiteral("é"), QStringLiteral("Zhang")}));
+}
+
+void TestTextOrder::manyTextsSortAsTheyCompare()
+{
+    // Enough texts for the sort by keys made once per text; equal-looking texts (the two forms
+    // of é, ICU-equal) and texts that are another's beginning among them.
+    QRandomGenerator rng(20240612);
+    const QStringList pieces{QStringLiteral("张"), QStringLiteral("張"), QStringLiteral("李"), QStringLiteral("阿"),
+                             QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("é"),
+                             QStringLiteral("e\u0301"), QStringLiteral("\u00AD"), QStringLiteral("号")};
+    std::vector<QByteArray> stored;
+    for (int i = 0; i < 6000; ++i) {
+        QString t;
+        for (int n = int(rng.bounded(6)); n > 0; --n)
+            t += pieces[int(rng.bounded(pieces.size()))];
+        stored.push_back(t.toUtf8());
+    }
+    std::vector<std::string_view> texts;
+    for (const QByteArray &t : stored)
+        texts.emplace_back(t.constData(), size_t(t.size()));
+    TextCollation::sort(texts);
+    QCOMPARE(texts.size(), stored.size());
+    for (size_t i = 1; i < texts.size(); ++i)
+        QVERIFY2(TextCollation::compare(texts[i - 1], texts[i]) <= 0,
+                 qPrintable(QString::fromUtf8(texts[i - 1].data(), qsizetype(texts[i - 1].size())) + QStringLiteral(" | ")
+                            + QString::fromUtf8(texts[i].data(), qsizetype(texts[i].size()))));
 }
 
 QTEST_MAIN(TestTextOrder)

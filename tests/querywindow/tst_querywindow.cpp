@@ -195,6 +195,8 @@ private slots:
     void footerSummaryKinds_data();
     void footerSummaryKinds();
     void footerTotalBeyondSixtyFourBits();
+    void amountThatIsNoAmountIsRefused_data();
+    void amountThatIsNoAmountIsRefused();
     void textColumnsSortByTheLanguage_data();
     void textColumnsSortByTheLanguage();
     void bookmarkFindsItsRowAfterSorting();
@@ -1005,6 +1007,46 @@ void TestQueryWindow::footerTotalBeyondSixtyFourBits()
     QCOMPARE(rows[1].toArray()[5].toString(), QStringLiteral("123456789012345.68"));
     QCOMPARE(rows[9].toArray()[0].toString(), QStringLiteral("合计"));
     QCOMPARE(rows[9].toArray()[5].toString(), QStringLiteral("987654312098765.43"));
+}
+
+void TestQueryWindow::amountThatIsNoAmountIsRefused_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("查询") << QStringLiteral("query");
+    QTest::newRow("排序") << QStringLiteral("sort");
+    QTest::newRow("金额的值列表") << QStringLiteral("values");
+}
+
+// Another program wrote text into the amount column while the window was open: whatever the
+// clerk does next that reads it says so in the clerk's words, naming the column, and the
+// window goes on working.
+void TestQueryWindow::amountThatIsNoAmountIsRefused()
+{
+    QFETCH(QString, step);
+    add({QStringLiteral("甲"), "10"});
+    const qint64 bad = add({QStringLiteral("乙"), "20"});
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    dm->ConnData->execute(QStringLiteral("update bank_check set MoneyT = 'abc' where ID = :id"), {{QStringLiteral("id"), bad}});
+    const int money = window->model()->columnOf(QStringLiteral("MoneyT"));
+    QHeaderView *header = window->Grid->horizontalHeader();
+    if (step == u"query") {
+        QVERIFY(!runUserAction([&] { window->runQuery(FilterNode::group(FilterGroupOp::And), Today); }));
+    } else if (step == u"sort") {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(money) + 10, header->height() / 2));
+    } else {
+        QTimer::singleShot(0, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->hide();
+        });
+        emit window->Header->filterButtonClicked(money);
+    }
+    QCOMPARE(env->messages->shown.size(), 1);
+    const QString text = env->messages->shown.first().first;
+    QCOMPARE(env->messages->shown.first().second, int(MsgError));
+    QVERIFY2(text.startsWith(QStringLiteral("“金额”中的值不是有效的金额")), qPrintable(text));
+    QVERIFY(window->isVisible());
 }
 
 void TestQueryWindow::textColumnsSortByTheLanguage_data()

@@ -14,6 +14,7 @@
 #include "LookChecks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -144,7 +145,7 @@ void TestLegibility::betweenDatesShowWhole()
     TAdvanceFilterDialogForm dialog;
     dialog.setQueryKind(kind);
     dialog.cxDBFilterControl->setFilter(FilterNode::group(
-        FilterGroupOp::And, {FilterNode::when(QStringLiteral("MakeDate"), FilterOp::Between, {QDate(2026, 12, 28), QDate(2026, 12, 31)})}));
+        FilterGroupOp::And, {FilterNode::when(QStringLiteral("MakeDate"), FilterOp::Between, {QDate(2026, 12, 13), QDate(2026, 12, 31)})}));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     settle();
@@ -155,10 +156,15 @@ void TestLegibility::betweenDatesShowWhole()
         QVERIFY2(date->width() >= date->minimumSizeHint().width(),
                  qPrintable(QStringLiteral("%1: %2 < %3").arg(date->text()).arg(date->width()).arg(date->minimumSizeHint().width())));
     }
-    // The second box can be reached: the list scrolls to it when the dialog is narrower.
+    // Both boxes in sight at once, without scrolling the list sideways.
     QTreeWidget *tree = dialog.cxDBFilterControl->tree();
     const int right = dates.last()->mapTo(tree->viewport(), QPoint(dates.last()->width(), 0)).x();
-    QVERIFY(right <= tree->viewport()->width() || tree->horizontalScrollBar()->maximum() >= right - tree->viewport()->width());
+    QVERIFY2(right <= tree->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(tree->viewport()->width())));
+    QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+    // The field and the operator beside them still read whole.
+    for (QComboBox *box : tree->findChildren<QComboBox *>())
+        QVERIFY2(box->width() >= box->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(box->currentText()).arg(box->width()).arg(box->sizeHint().width())));
 }
 
 void TestLegibility::templateNamesShowWhole_data()
