@@ -384,10 +384,10 @@ void TestReportEngine::damagedTemplates_data()
                         {"data", QString::fromLatin1(QByteArray("\x89PNG\r\n\x1a\nbroken").toBase64())}};
     }) << "Pic";
     QTest::newRow("bad expression") << editObject(0, [](QJsonObject &o, QJsonArray &) { o["text"] = "[1 +]"; }) << "Memo1";
-    QTest::newRow("too many cells") << editObject(1, [](QJsonObject &o, QJsonArray &) { o["cells"] = 40; }) << "cells";
+    QTest::newRow("too many cells") << editObject(1, [](QJsonObject &o, QJsonArray &) { o["cells"] = 40; }) << "金额格数";
     QTest::newRow("cell outside a free-form page")
-        << editObject(0, [](QJsonObject &o, QJsonArray &) { o["cell"] = QJsonObject{{"row", 0}, {"column", 0}}; }) << "cell";
-    QTest::newRow("bad colour") << editObject(0, [](QJsonObject &o, QJsonArray &) { o["color"] = "red"; }) << "color";
+        << editObject(0, [](QJsonObject &o, QJsonArray &) { o["cell"] = QJsonObject{{"row", 0}, {"column", 0}}; }) << "单元格";
+    QTest::newRow("bad colour") << editObject(0, [](QJsonObject &o, QJsonArray &) { o["color"] = "red"; }) << "颜色";
     QTest::newRow("variable twice") << edit([](QJsonObject &r) {
         QJsonArray v = r["variables"].toArray();
         v.append(QJsonObject{{"name", "MONEY"}, {"type", "text"}});
