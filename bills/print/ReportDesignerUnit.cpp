@@ -88,8 +88,18 @@ bool sameObject(const ReportObject &a, const ReportObject &b)
         && a.lineWidth == b.lineWidth && a.pictureData == b.pictureData;
 }
 
-// The encoded bytes the engine keeps: PNG and JPEG as they are, anything else as PNG. `stated`
-// gets the size on paper the file states, from the file as it is.
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, format, quality);
+    return bytes;
+}
+
+// The encoded bytes the engine keeps: PNG and JPEG as they are, anything else as PNG. A picture
+// too large for a template (a big scan, a noisy photo) is kept as JPEG, at a smaller size when
+// it must be. `stated` gets the size on paper the file states, from the file as it is.
 QByteArray pictureBytes(const QString &path, QImage *image, std::optional<QSizeF> *stated)
 {
     QFile file(path);
@@ -110,11 +120,17 @@ QByteArray pictureBytes(const QString &path, QImage *image, std::optional<QSizeF
         *stated = statedPictureSize(bytes, image->size());
     if ((format == "png" || format == "jpeg" || format == "jpg") && bytes.size() <= ReportLimits::MaxPictureBytes)
         return bytes;
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    image->save(&out, "PNG");
-    return png.size() <= ReportLimits::MaxPictureBytes ? png : QByteArray();
+    if (QByteArray png = encoded(*image, "PNG"); png.size() <= ReportLimits::MaxPictureBytes)
+        return png;
+    QImage smaller = *image;
+    for (int halvings = 0; halvings < 6 && !smaller.isNull(); ++halvings) {
+        if (QByteArray jpeg = encoded(smaller, "JPEG", 90); jpeg.size() <= ReportLimits::MaxPictureBytes) {
+            *image = smaller;
+            return jpeg;
+        }
+        smaller = smaller.scaled(smaller.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return {};
 }
 
 QStringList parts(const QString &message)
@@ -1468,16 +1484,24 @@ ReportDocument TReportDesignerFrm::calibrationDocument() const
             label(QRectF(0.4, y + 0.4, 8, 3), QString::number(y), 5, false);
     }
     // The fields' outlines with the names the clerk knows them by, where the template prints
-    // them. A name longer than its field runs past the outline rather than failing the whole page.
+    // them: inside the box at its top, or, where that would cover another name (a small box
+    // with a long name) or the digits of an amount, above or below the box. A name that finds
+    // no free place takes its first place all the same: read with care beats not printed.
+    constexpr double LabelHeight = 3.6;
+    QList<QRectF> taken;
+    for (const ReportObject &o : source.objects)
+        if (o.printable && o.type == ReportObject::Type::Money && !o.plainAmount)
+            taken << o.rect;
     for (const ReportObject &o : source.objects) {
         if (isFormPicture(o) || o.type == ReportObject::Type::Line || !o.printable)
             continue;
         label(o.rect, QString(), 6, true);
         const QString caption = fieldCaption(o);
-        const double width = qMax(o.rect.width(), reportTextWidth(caption, ReportFont(), 6) + 1.0);
-        if (o.type == ReportObject::Type::Money && !o.plainAmount) {
+        const double textWidth = reportTextWidth(caption, ReportFont(), 6) + 1.0;
+        const bool cellsInside = o.type == ReportObject::Type::Money && !o.plainAmount;
+        if (cellsInside) {
             // Every cell outlined and holding a digit, so that each cell can be held against
-            // the form; the name goes above the box, out of the digits' way.
+            // the form.
             ReportObject cells = o;
             cells.name = QStringLiteral("Cells%1").arg(++n);
             cells.literal = true;
@@ -1489,11 +1513,25 @@ ReportDocument TReportDesignerFrm::calibrationDocument() const
                 digits += QChar(u'0' + (i + 1) % 10);
             cells.text = o.decimals > 0 ? digits.left(o.cells - o.decimals) + u'.' + digits.right(o.decimals) : digits;
             page.objects.append(cells);
-            const double above = o.rect.top() >= 4 ? o.rect.top() - 3.8 : o.rect.bottom() + 0.2;
-            label(QRectF(QPointF(o.rect.left(), above), QSizeF(width, 3.6)), caption, 6, false);
-            continue;
         }
-        label(QRectF(o.rect.topLeft(), QSizeF(width, qMax(o.rect.height(), 3.0))), caption, 6, false);
+        QList<QPointF> places;
+        if (!cellsInside)
+            places << o.rect.topLeft();
+        places << QPointF(o.rect.left(), o.rect.top() - LabelHeight - 0.2) << QPointF(o.rect.left(), o.rect.bottom() + 0.2);
+        QRectF name(places.first(), QSizeF(textWidth, LabelHeight));
+        for (const QPointF &at : places) {
+            const QRectF candidate(at, QSizeF(textWidth, LabelHeight));
+            if (candidate.top() < 0 || candidate.bottom() > page.height)
+                continue;
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRectF &r) { return r.intersects(candidate); })) {
+                name = candidate;
+                break;
+            }
+        }
+        taken << name;
+        const bool inside = name.topLeft() == o.rect.topLeft();
+        label(QRectF(name.topLeft(), QSizeF(qMax(textWidth, inside ? o.rect.width() : 0.0), qMax(LabelHeight, inside ? o.rect.height() : 0.0))),
+              caption, 6, false);
     }
     doc.pages = {page};
     return doc;

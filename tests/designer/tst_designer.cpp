@@ -20,6 +20,7 @@
 #include "ui/Skins.h"
 #include "libs/report/ReportEngine.h"
 #include "libs/report/ReportPrinting.h"
+#include "libs/report/ReportRenderer.h"
 #include "tests/report/PdfInk.h"
 #include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
@@ -901,6 +902,22 @@ void TestDesigner::fieldsNamedInChinese()
         QVERIFY2(labels.contains(caption), qPrintable(caption));
     for (const ReportObject &o : d->document().pages[0].objects)
         QVERIFY2(!labels.contains(o.name), qPrintable(o.name));
+    // Each name can be read: none runs into another (the year's long name in its small box
+    // beside the month's) or over the digits of an amount.
+    QList<QPair<QString, QRectF>> inked;
+    QList<QRectF> digits;
+    for (const ReportObject &o : calibration.pages[0].objects) {
+        if (o.type == ReportObject::Type::Money)
+            digits << o.rect;
+        else if (o.type == ReportObject::Type::Text && o.font.size == 6 && !o.text.isEmpty())
+            inked.append({o.text, QRectF(o.rect.topLeft(), QSizeF(reportTextWidth(o.text, o.font, 6), 2.2))});
+    }
+    QCOMPARE(digits.size(), 1);
+    for (int i = 0; i < inked.size(); ++i) {
+        QVERIFY2(!inked[i].second.intersects(digits[0]), qPrintable(inked[i].first));
+        for (int j = i + 1; j < inked.size(); ++j)
+            QVERIFY2(!inked[i].second.intersects(inked[j].second), qPrintable(inked[i].first + u'/' + inked[j].first));
+    }
 
     // A damaged file names the field and says what is wrong, in words.
     const QString path = files.filePath(QStringLiteral("damaged.json"));
@@ -1096,6 +1113,19 @@ void TestDesigner::pictureSizeAskedBeforeItIsPlaced_data()
     scan.setDotsPerMeterX(7874);
     scan.setDotsPerMeterY(7874);
     QTest::newRow("scan at 200 dpi") << encoded(scan, "PNG") << QString() << QString() << QSizeF(200, 90) << QSizeF(200, 90);
+    // A photo whose grain makes it larger than a template keeps (8 MB as PNG): kept as JPEG.
+    QImage grainy(3400, 1156, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < grainy.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(grainy.scanLine(y));
+        for (int x = 0; x < grainy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    const QByteArray large = withoutResolution(encoded(grainy, "PNG"));
+    QVERIFY(large.size() > ReportLimits::MaxPictureBytes);
+    QTest::newRow("photo over 8 MB") << large << QStringLiteral("250") << QString() << fromPaper << QSizeF(250, 85);
 }
 
 // A picture that states no resolution is offered at the paper's width, to be measured and typed;
@@ -1125,6 +1155,10 @@ void TestDesigner::pictureSizeAskedBeforeItIsPlaced()
             QTest::keyClicks(dialog->HeightBox, typeHeight);
         }
         followed = QSizeF(dialog->WidthBox->value(), dialog->HeightBox->value());
+        // The README's picture of the question, when asked for.
+        const QString out = qEnvironmentVariable("TALLYFERN_SCREENSHOT_DIR");
+        if (!out.isEmpty() && QByteArray(QTest::currentDataTag()) == "PNG photo, width typed")
+            QVERIFY(dialog->grab().save(out + QStringLiteral("/picture-size.png")));
         QTest::keyClick(dialog, Qt::Key_Return);
     }});
     QVERIFY(runUserAction([&] { d->ImportPictureClick(); }));
@@ -1137,6 +1171,11 @@ void TestDesigner::pictureSizeAskedBeforeItIsPlaced()
              qPrintable(QStringLiteral("%1 x %2").arg(page.width).arg(page.height)));
     QCOMPARE(page.objects[0].rect, QRectF(0, 0, page.width, page.height));
     QVERIFY(isFormPicture(page.objects[0]));
+    QVERIFY(page.objects[0].pictureData.size() <= ReportLimits::MaxPictureBytes);
+    // The template with it is one the engine takes.
+    QString error;
+    ReportDocument stored = d->document();
+    QVERIFY2(stored.validate(&error), qPrintable(error));
 }
 
 QTEST_MAIN(TestDesigner)
