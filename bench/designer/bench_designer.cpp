@@ -6,7 +6,7 @@
 // what the event loop does for one mouse move: the event, then the repaint of what it marked,
 // in CPU time of the program's thread (the wall time also holds the platform's wait for its
 // next repaint, up to 5 ms).
-//   build/bench/designer/bench_designer
+//   build/program/bench_designer
 #include "bills/print/ReportDesignerUnit.h"
 #include "bills/print/designer/DesignerCanvas.h"
 

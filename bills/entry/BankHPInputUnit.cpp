@@ -315,7 +315,7 @@ void TBankHPInputFrm::buildWindow()
     place(left, 1, QStringLiteral("汇出行名称(&R)："), hkrbankEdit);
     place(left, 2, QStringLiteral("汇款帐号："), hkrzhEdit);
     placePlace(left, 3, QStringLiteral("汇出地点："), HCSEdit, HCSXEdit);
-    place(left, 4, QStringLiteral("金额(小写)(&M)："), MoneyEdit);
+    place(left, 4, QStringLiteral("金额(小写)(&A)："), MoneyEdit);
     place(left, 5, QStringLiteral("用途(&U)："), useing);
     place(left, 6, QStringLiteral("附加信息(&N)："), Memo1);
     left->setRowStretch(7, 1);

@@ -118,7 +118,7 @@ QWidget *TBankXJCKInputFrm::buildSlip()
     const QList<QPair<QString, QWidget *>> rows{
         {QStringLiteral("存款人全称(&N)："), ckrEdit}, {QStringLiteral("存款人开户行(&K)："), ckrbankEdit},
         {QStringLiteral("存款人帐号(&Z)："), ckrzhEdit}, {QStringLiteral("款项来源(&L)："), KXLYEdit},
-        {QStringLiteral("交款人(&J)："), JKREdit},      {QStringLiteral("金额(小写)(&M)："), MoneyEdit},
+        {QStringLiteral("交款人(&J)："), JKREdit},      {QStringLiteral("金额(小写)(&A)："), MoneyEdit},
     };
     for (int i = 0; i < rows.size(); ++i) {
         auto *caption = new QLabel(rows[i].first, slip);

@@ -658,7 +658,7 @@ QGridLayout *EntryWindow::startOptionBar(QWidget *bar, QDateEdit *&date, QComboB
     currency->setObjectName(QStringLiteral("BZComboBox"));
     currency->setMinimumContentsLength(6);
     m_currencyBox = currency;
-    grid->addWidget(barLabel(QStringLiteral("币种(&B)："), currency), 1, 0);
+    grid->addWidget(barLabel(QStringLiteral("币种(&C)："), currency), 1, 0);
     grid->addWidget(currency, 1, 1);
     return grid;
 }

@@ -1,6 +1,7 @@
 // The main window's child windows open as they are meant to: every bill window (entry and
 // query), the template window and the customer book maximised, with their minimum sizes; a
-// restored window gets a usable size, centred; cascade and tile still rearrange them.
+// restored window gets a usable size, centred; cascade and tile still rearrange them. Alt and a
+// menu's letter opens that menu over an entry window too, in both languages.
 #include "app/BillClasses.h"
 #include "app/MainUnit.h"
 #include "data/DataMUnit.h"
@@ -8,7 +9,11 @@
 #include "ui/BillRegistry.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QtTest>
 
@@ -31,6 +36,8 @@ private slots:
     void childOpensMaximised_data();
     void childOpensMaximised();
     void cascadeAndTileStillWork();
+    void menuLettersReachTheMenu_data();
+    void menuLettersReachTheMenu();
 
 private:
     QMdiSubWindow *openChild(const QString &how, const QString &className);
@@ -140,6 +147,66 @@ void TestMdiChildren::cascadeAndTileStillWork()
     QVERIFY(!query->isMaximized() && !entry->isMaximized());
     QVERIFY(query->geometry().topLeft() != entry->geometry().topLeft());
     QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestMdiChildren::menuLettersReachTheMenu_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("className");
+    for (int language : {0, 1})
+        for (const QString &name : BillClassNames())
+            if (name.endsWith(QStringLiteral("InputFrm")))
+                QTest::addRow("%s %s", language ? "CHT" : "CHS", qPrintable(name)) << language << name;
+}
+
+// A field's letter (Alt and the underlined letter of its label) that a menu also has makes the
+// key reach neither: every menu of the bar opens with its letter while a field has the focus,
+// and no label or button of the window takes a letter twice.
+void TestMdiChildren::menuLettersReachTheMenu()
+{
+    QFETCH(int, language);
+    QFETCH(QString, className);
+    if (language != Language)
+        frame->TBCHTLang->trigger();
+    QCOMPARE(Language, language);
+    QMdiSubWindow *sub = openChild(QStringLiteral("I"), className);
+    if (!sub)
+        QSKIP("no shipped template of this bill kind");
+    // Typed where the clerk types.
+    QWidget *field = QApplication::focusWidget();
+    QVERIFY(field && sub->widget()->isAncestorOf(field));
+    for (QAction *menu : frame->menuBar()->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(menu->text());
+        if (letter.isEmpty() || !menu->menu())
+            continue;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key(letter[0].key()), Qt::AltModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return menu->menu()->isVisible(); }, 1000), qPrintable(menu->text()));
+        // Escape closes the menu, a second leaves the menu bar.
+        QTest::keyClick(menu->menu(), Qt::Key_Escape);
+        QTest::keyClick(frame->menuBar(), Qt::Key_Escape);
+        QVERIFY(!menu->menu()->isVisible());
+    }
+    // No label or button of the window takes a letter of the bar's or another's.
+    QHash<QChar, QString> taken;
+    for (QAction *menu : frame->menuBar()->actions())
+        if (const QKeySequence letter = QKeySequence::mnemonic(menu->text()); !letter.isEmpty())
+            taken.insert(letter.toString().back().toUpper(), menu->text());
+    QVERIFY(taken.size() >= 4);
+    QStringList texts;
+    for (QLabel *label : sub->widget()->findChildren<QLabel *>())
+        if (label->buddy())
+            texts << label->text();
+    for (QAbstractButton *button : sub->widget()->findChildren<QAbstractButton *>())
+        texts << button->text();
+    for (const QString &text : texts) {
+        const QKeySequence letter = QKeySequence::mnemonic(text);
+        if (letter.isEmpty())
+            continue;
+        const QChar key = letter.toString().back().toUpper();
+        QVERIFY2(!taken.contains(key), qPrintable(text + QStringLiteral(" shares its letter with ") + taken.value(key)));
+        taken.insert(key, text);
+    }
 }
 
 QTEST_MAIN(TestMdiChildren)
