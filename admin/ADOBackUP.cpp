@@ -7,10 +7,12 @@
 #include "data/DataMUnit.h"
 #include "data/ErrorTexts.h"
 #include "data/MsgBox.h"
+#include "libs/archive/ArchiveSink.h"
 #include "libs/archive/BackupFile.h"
 #include "libs/archive/CodePage.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/SqlSupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,6 +28,7 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +37,7 @@ const QByteArray TADOBackUP::Signature = QByteArray("\xAA\x55\x00SWAT", 7);
 namespace {
 
 const QByteArray VolumeMark = QByteArrayLiteral("JSFB");
+constexpr char WorkRootPrefix[] = "tallyfern-backup-";
 constexpr qint32 MaxInfoBytes = 64 * 1024;
 constexpr int MaxVolumeName = 60;
 const QString SqlFileName = QStringLiteral("_SQL.Txt");
@@ -109,7 +113,7 @@ struct BusyGuard
 
 QString missingFieldMessage(const QString &table, const QString &field)
 {
-    return QStringLiteral("目标数据库表“") + table + QStringLiteral("”中字段“") + field + QStringLiteral("”不存在！");
+    return InterfaceText(SBakMissingField).arg(table, field);
 }
 
 // ---- volume header ---------------------------------------------------------------------
@@ -150,16 +154,18 @@ bool VolumeHeader::fromBytes(const QByteArray &bytes, VolumeHeader &header)
 
 TADOBackUP::TADOBackUP(QObject *owner)
     : QObject(owner),
-      m_root(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tallyfern-backup-XXXXXX"))),
       m_archive(std::make_unique<TBackupFile>())
 {
-    // Private work folders: two programs (or two tests) never share them.
-    m_workFolder = m_root->path() + QStringLiteral("/Save.dat/");
-    m_tempBack = m_root->path() + QStringLiteral("/TempBack/");
-    QDir().mkpath(m_tempBack);
+    makeWorkFolders();
     m_archive->OnProgress = [this](TBackupFile &, const QString &, int, bool &) { pumpEvents(); };
     m_archive->OnError = [this](TBackupFile &, int code, const QString &text) {
         m_archiveErrorShown = true;
+        // A full disk is the reason the restore gives (with the space it needs), not a box of
+        // its own.
+        if (code == DiskFullError) {
+            m_diskFull = true;
+            return;
+        }
         // Extracting writes only into our own work folder: a member that cannot be written
         // there is a member whose data is cut off or damaged.
         if (m_extracting && code == CannotReadFileError)
@@ -168,7 +174,73 @@ TADOBackUP::TADOBackUP(QObject *owner)
     };
 }
 
-TADOBackUP::~TADOBackUP() = default; // the temporary root goes with everything in it
+TADOBackUP::~TADOBackUP()
+{
+    m_root.reset(); // the temporary root goes with everything in it
+    if (m_rootLock >= 0)
+        ::close(m_rootLock);
+}
+
+bool TADOBackUP::makeWorkFolders()
+{
+    if (m_root && m_root->isValid() && QFileInfo(m_root->path()).isDir())
+        return QDir().mkpath(m_tempBack);
+    if (m_rootLock >= 0)
+        ::close(m_rootLock);
+    m_rootLock = -1;
+    // Private work folders: two programs (or two tests) never share them. The folder stays
+    // locked while this component lives, so that the start-up clean-up of another program
+    // (RemoveLeftovers) leaves it alone, and the lock goes with the process however it ends.
+    m_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + QLatin1String(WorkRootPrefix) + QStringLiteral("XXXXXX"));
+    if (!m_root->isValid()) {
+        m_workFolder.clear();
+        m_tempBack.clear();
+        return false;
+    }
+    m_rootLock = ::open(QFile::encodeName(m_root->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_rootLock >= 0)
+        ::flock(m_rootLock, LOCK_EX | LOCK_NB);
+    m_workFolder = m_root->path() + QStringLiteral("/Save.dat/");
+    m_tempBack = m_root->path() + QStringLiteral("/TempBack/");
+    return QDir().mkpath(m_tempBack);
+}
+
+QString TADOBackUP::workFoldersMissing()
+{
+    if (makeWorkFolders())
+        return {};
+    const QString temp = QDir::toNativeSeparators(QDir::tempPath());
+    FolderSink place(QDir::tempPath());
+    const qint64 free = place.freeSpace();
+    if (free >= 0 && free < TBackupFile::FreeSpaceReserve)
+        return fillMessage(SCnBakDiskFull, {temp, sizeText(TBackupFile::FreeSpaceReserve), sizeText(free)});
+    return fillMessage(SCnBakWorkFolderFailed, temp);
+}
+
+QString TADOBackUP::sizeText(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
+int TADOBackUP::RemoveLeftovers(const QString &tempFolder)
+{
+    // Work folders of runs that were killed or crashed: nothing holds their lock any more. One
+    // that changed in the last seconds may be one that another program is just making.
+    const QDir temp(tempFolder.isEmpty() ? QDir::tempPath() : tempFolder);
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-5);
+    int removed = 0;
+    for (const QFileInfo &entry : temp.entryInfoList({QLatin1String(WorkRootPrefix) + u'*'}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+        if (entry.lastModified().toUTC() > settled)
+            continue;
+        const int fd = ::open(QFile::encodeName(entry.absoluteFilePath()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && QDir(entry.absoluteFilePath()).removeRecursively())
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
 
 void TADOBackUP::pumpEvents()
 {
@@ -288,6 +360,10 @@ bool TADOBackUP::BackUp(const QString &folder)
         MsgBox(InterfaceText(SBakInvalidPath), MsgInformation);
         return false;
     }
+    if (const QString missing = workFoldersMissing(); !missing.isEmpty()) {
+        MsgBox(missing, MsgError);
+        return false;
+    }
     BusyGuard busy(m_busy);
     m_targetFolder = withSeparator(folder);
     ClearFolder(m_workFolder);
@@ -301,23 +377,32 @@ bool TADOBackUP::BackUp(const QString &folder)
         ~Cleanup() { ClearFolder(folder); }
     } cleanup{m_workFolder};
 
-    auto writeFile = [](const QString &path, const QByteArray &bytes) {
+    // A file of the work folder that cannot be written: a full disk says so.
+    auto cannotWrite = [this](const QFileDevice &f) {
+        FolderSink place(m_workFolder);
+        const qint64 free = place.freeSpace();
+        const bool full = free >= 0 && free < TBackupFile::FreeSpaceReserve;
+        return DbError(QDir::toNativeSeparators(f.fileName()) + QStringLiteral("：") + f.errorString(),
+                       full ? DbError::Kind::DiskFull : DbError::Kind::Other);
+    };
+    auto writeFile = [&](const QString &path, const QByteArray &bytes) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
-            throw DbError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+            throw cannotWrite(f);
     };
     writeFile(m_workFolder + SqlFileName, linesText(SQLStrings));
     m_tableMap.clear();
 
+    // Every table is read inside one read transaction: what another program (or another copy of
+    // this one) writes meanwhile is in the package whole or not at all.
+    Transaction reading(*ADOConnection, TransactionMode::Read);
     const QStringList tables = SplitSQL(SQLStrings, 1);
     const int c = int(SQLStrings.size());
     for (int b = 0; b < c; ++b) {
         QSqlQuery query(ADOConnection->database());
         query.setForwardOnly(true);
-        if (!query.exec(SQLStrings[b])) {
-            const QSqlError e = query.lastError();
-            throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-        }
+        if (!query.exec(SQLStrings[b]))
+            throwSqlError(query);
         const QString name = MakeTempName(m_workFolder);
         m_tableMap << name;
         const QList<FieldDef> defs = b < tables.size() ? ADOConnection->fieldDefs(tables[b].trimmed()) : QList<FieldDef>();
@@ -325,13 +410,14 @@ bool TADOBackUP::BackUp(const QString &folder)
         QString why;
         if (!data.open(QIODevice::WriteOnly) || !WriteXmlTable(query, defs, data, &why) || !data.flush()) {
             if (query.lastError().isValid())
-                throw DbError(query.lastError().text());
+                throwSqlError(query);
             if (!why.isEmpty())
                 throw DbError(InterfaceText(SBakTableNotSaved).arg(tables.value(b), why));
-            throw DbError(QStringLiteral("Cannot write %1: %2").arg(data.fileName(), data.errorString()));
+            throw cannotWrite(data);
         }
         raiseProgress(c == 1 ? 100 : b * 100 / (c - 1));
     }
+    reading.commit(); // nothing was written: this only ends the reading
     writeFile(m_workFolder + TableMapName, linesText(m_tableMap));
 
     // No drive A here: volumes are made only when asked for, into the target folder.
@@ -375,8 +461,8 @@ bool TADOBackUP::ReadInfo(const QString &fileName)
 QString TADOBackUP::SelectBackupFile(QWidget *parent)
 {
     TOpenPreviewDialog dialog(parent);
-    dialog.Title = QStringLiteral("指定需恢复的备份文件");
-    dialog.Filter = QStringLiteral("数据备份文件(*.*)|*.*");
+    dialog.Title = InterfaceText(QStringLiteral("指定需恢复的备份文件"));
+    dialog.Filter = InterfaceText(QStringLiteral("数据备份文件(*.*)")) + QStringLiteral("|*.*");
     dialog.OnPreview = [this](TOpenPreviewDialog &d, const QString &f) { ShowPackagePreview(d, f); };
     return dialog.ShowDialog() ? dialog.FileName() : QString();
 }
@@ -385,19 +471,24 @@ void TADOBackUP::ShowPackagePreview(TOpenPreviewDialog &dialog, const QString &f
 {
     QTextEdit *text = dialog.previewText();
     if (ReadInfo(fileName)) {
-        dialog.SetHintText(QStringLiteral("备份数据内容："));
+        dialog.SetHintText(InterfaceText(QStringLiteral("备份数据内容：")));
         text->setTextColor(Qt::black);
         // Which company's data it is matters before a restore: packages that do not say so are
         // marked as such.
         QStringList lines = Info;
+        // The first line is the marker restore compares, kept in the one form it is written in;
+        // the clerk reads it in the language in use.
+        if (!lines.isEmpty())
+            lines[0] = InterfaceText(lines[0]);
         if (!PackageCompany(Info, nullptr, nullptr))
             lines << SCnBakCompanyUnknown;
         text->setPlainText(lines.join(u'\n'));
     } else {
-        dialog.SetHintText(QStringLiteral("文件格式错误"));
+        dialog.SetHintText(InterfaceText(QStringLiteral("文件格式错误")));
         text->clear();
         text->setTextColor(Qt::red);
-        text->setPlainText(QStringLiteral("无法识别的文件格式：\n  此文件不是备份文件"));
+        text->setPlainText(InterfaceText(QStringLiteral("无法识别的文件格式：")) + QStringLiteral("\n  ")
+                           + InterfaceText(QStringLiteral("此文件不是备份文件")));
     }
 }
 
@@ -425,6 +516,9 @@ bool TADOBackUP::Restore(const QString &packageFile)
     }
     if (CheckSettings())
         return false;
+    m_lastError.clear();
+    if (const QString missing = workFoldersMissing(); !missing.isEmpty())
+        return failRestore(missing);
     BusyGuard busy(m_busy);
     struct Cleanup
     {
@@ -433,9 +527,17 @@ bool TADOBackUP::Restore(const QString &packageFile)
     } cleanup{m_workFolder};
     m_lastProgress = -1;
     m_lastError.clear();
+    m_diskFull = false;
     if (!ExtractPackage(packageFile))
-        return failRestore(InterfaceText(SBakPackageDamaged));
+        return failRestore(m_diskFull ? diskFullText() : InterfaceText(SBakPackageDamaged));
     return LoadTables();
+}
+
+QString TADOBackUP::diskFullText() const
+{
+    // The clerk frees space on the disk of the temporary folder, not in our folder inside it.
+    return fillMessage(SCnBakDiskFull, {QDir::toNativeSeparators(QFileInfo(m_root->path()).absolutePath()),
+                                        sizeText(m_archive->SpaceNeeded()), sizeText(m_archive->SpaceFree())});
 }
 
 bool TADOBackUP::ExtractPackage(const QString &fileName)
@@ -506,6 +608,12 @@ TableFormat formatOf(const QString &path)
     return isXmlTableStart(start) ? TableFormat::Xml : TableFormat::Unknown;
 }
 
+QString valueText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray().left(20).toHex())
+                                                   : value.toString().left(40);
+}
+
 // The saved rows of one table file, in either format, one row at a time. Files of our own
 // earlier format are read whole when opened (as they always were); rowset XML is streamed and
 // can be read again from its start.
@@ -541,6 +649,8 @@ public:
     }
     bool rewind()
     {
+        // A file of our earlier format read through once has every value in its checked form.
+        m_checked = m_format == TableFormat::Own && m_at == m_own.rows.size();
         m_at = 0;
         if (m_format == TableFormat::Own)
             return true;
@@ -557,7 +667,16 @@ public:
         if (m_format == TableFormat::Own) {
             if (m_at >= m_own.rows.size())
                 return false;
-            row = m_own.rows[m_at++];
+            QVariantList &stored = m_own.rows[m_at++];
+            // Every value is held to its field's kind, as a rowset's are, before it is stored.
+            for (qsizetype f = 0; !m_checked && f < stored.size(); ++f) {
+                if (!CheckEarlierValue(types[f], stored[f])) {
+                    error = fillMessage(SCnXmlValueWrong, {QString::number(m_at), QStringLiteral("“%1”").arg(names[f]),
+                                                           QStringLiteral("“%1”").arg(valueText(stored[f]))});
+                    return false;
+                }
+            }
+            row = stored;
             return true;
         }
         if (m_xml->readRow(row))
@@ -580,6 +699,7 @@ private:
     QFile m_file;
     BackupTable m_own;
     qsizetype m_at = 0;
+    bool m_checked = false;
     std::unique_ptr<XmlTableReader> m_xml;
 };
 
@@ -613,12 +733,6 @@ bool fitsTarget(const FieldDef &target, FieldType declared, const QVariant &valu
     }
 }
 
-QString valueText(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray().left(20).toHex())
-                                                   : value.toString().left(40);
-}
-
 struct TablePlan
 {
     QString table;
@@ -637,11 +751,20 @@ struct TablePlan
         for (qsizetype k = 0; k < sources.size(); ++k) {
             const int f = sources[k];
             const FieldDef &target = targets[targetOf[k]];
-            if (saved->isXml() && !fitsTarget(target, saved->types[f], row[f])) {
+            out[k] = row[f];
+            // A field of an earlier package whose kind it did not record is held to the target's.
+            FieldType declared = saved->types[f];
+            if (declared == FieldType::Unknown) {
+                declared = target.type;
+                if (!CheckEarlierValue(declared, out[k])) {
+                    why = InterfaceText(SBakValueDoesNotFit).arg(table, target.name, valueText(row[f]));
+                    return false;
+                }
+            }
+            if (!fitsTarget(target, declared, out[k])) {
                 why = InterfaceText(SBakValueDoesNotFit).arg(table, target.name, valueText(row[f]));
                 return false;
             }
-            out[k] = row[f];
         }
         return true;
     }
@@ -690,7 +813,8 @@ bool TADOBackUP::LoadTables()
 
     // Every saved table is opened and checked before the database is touched: a damaged file
     // of ours fails its digest, a saved field that this database lacks is found. A rowset that
-    // carries no digest (another program wrote it) is read through and checked here as well.
+    // carries no digest (another program wrote it) is read through and checked here as well, and
+    // so is a file of our earlier format (held in memory already), value by value.
     qint64 total = 0;
     QVariantList row, values;
     QString why;
@@ -716,7 +840,7 @@ bool TADOBackUP::LoadTables()
             plan.sources << f;
             plan.targetOf << int(target - plan.targets.constData());
         }
-        if (saved.isXml() && saved.digest != XmlDigest::Matches) {
+        if (!saved.isXml() || saved.digest != XmlDigest::Matches) {
             while (saved.next(row))
                 if (!plan.values(row, values, why))
                     return failRestore(why);
@@ -749,8 +873,14 @@ bool TADOBackUP::LoadTables()
             const QString sql = plan.columns.isEmpty()
                 ? QStringLiteral("insert into %1 default values").arg(quoteName(plan.table))
                 : QStringLiteral("insert into %1 (%2) values (%3)").arg(quoteName(plan.table), plan.columns.join(u','), marks.join(u','));
+            // What the database refuses is said in the clerk's words, the table and SQLite's
+            // own text on the technical line.
+            const auto refused = [&](const QSqlError &e) {
+                return failRestore(DbErrorText(DbError(plan.table + QStringLiteral("：") + (e.databaseText().isEmpty() ? e.text() : e.databaseText()),
+                                                       DbError::kindOf(e))));
+            };
             if (!insert.prepare(sql))
-                return failRestore(insert.lastError().text());
+                return refused(insert.lastError());
             SavedRows &saved = *plan.saved;
             while (saved.next(row)) {
                 // A rowset checked by its digest is checked value by value only now: a value
@@ -766,10 +896,8 @@ bool TADOBackUP::LoadTables()
                 for (int k = 0; k < values.size(); ++k)
                     insert.bindValue(k, values[k]);
                 // A row the database refuses fails the whole restore: none is ever dropped silently.
-                if (!insert.exec()) {
-                    const QSqlError e = insert.lastError();
-                    return failRestore(plan.table + QStringLiteral("：") + (e.databaseText().isEmpty() ? e.text() : e.databaseText()));
-                }
+                if (!insert.exec())
+                    return refused(insert.lastError());
                 raiseProgress(int((done + saved.done()) * 100 / qMax<qint64>(total, 1)));
             }
             if (!saved.error.isEmpty())
@@ -784,7 +912,7 @@ bool TADOBackUP::LoadTables()
     } catch (const MissingFieldError &) {
         throw;
     } catch (const DbError &e) {
-        return failRestore(e.message());
+        return failRestore(DbErrorText(e));
     } catch (const std::exception &e) {
         return failRestore(QString::fromLocal8Bit(e.what()));
     }

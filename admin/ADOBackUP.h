@@ -38,6 +38,8 @@ inline const QString SBakTableDigest = QStringLiteral("文件已损坏（校验�
 inline const QString SBakNoTargetTable = QStringLiteral("目标数据库中没有表“%1”");
 inline const QString SBakValueDoesNotFit = QStringLiteral("目标数据库表“%1”中字段“%2”容纳不下备份中的值“%3”");
 inline const QString SBakTableNotSaved = QStringLiteral("表“%1”不能备份：%2");
+// A saved field that the target table lacks; %1 the table, %2 the field.
+inline const QString SBakMissingField = QStringLiteral("目标数据库表“%1”中字段“%2”不存在！");
 // The texts this component adds (a second run while one is going, a package name too long
 // for the volume header) are SCnBakBusy and SCnBakNameTooLong of the message table.
 QString missingFieldMessage(const QString &table, const QString &field);
@@ -115,6 +117,13 @@ public:
     bool JoinVolumes();
     const QVector<VolumeHeader> &volumeHeaders() const { return m_headers; }
 
+    // Removes the work folders that runs of this program killed before they could (in the
+    // temporary folder, or the one given); a folder that a running program uses stays. Returns
+    // how many went. Called at start-up.
+    static int RemoveLeftovers(const QString &tempFolder = QString());
+    // A size for the clerk, in MB.
+    static QString sizeText(qint64 bytes);
+
     // The private folders of this component (each with a trailing separator).
     QString workFolder() const { return m_workFolder; }
     QString tempBack() const { return m_tempBack; }
@@ -126,12 +135,16 @@ public:
     static const QByteArray Signature;
 
 private:
+    bool makeWorkFolders();
+    QString workFoldersMissing(); // makes them again when needed; empty, or why it cannot
+    QString diskFullText() const;
     void raiseProgress(int ratio);
     bool writePackage(const QString &path);
     void pumpEvents();
     bool failRestore(const QString &why);
 
     std::unique_ptr<QTemporaryDir> m_root;
+    int m_rootLock = -1; // the root folder, locked while this component lives
     QString m_workFolder;
     QString m_tempBack;
     QString m_targetFolder;
@@ -143,6 +156,7 @@ private:
     int m_lastProgress = -1;
     bool m_archiveErrorShown = false; // the archive has reported an error of this run
     bool m_extracting = false;        // the archive is being read into the work folder
+    bool m_diskFull = false;          // the archive stopped for lack of disk space
     bool m_busy = false;
     QString m_lastError;
 };

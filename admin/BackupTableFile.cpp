@@ -1,4 +1,5 @@
 #include "admin/BackupTableFile.h"
+#include "admin/XmlTableFile.h"
 
 #include <QCryptographicHash>
 #include <QIODevice>
@@ -159,6 +160,44 @@ bool writeTrailer(QIODevice &target, QByteArray &buffer, QCryptographicHash &has
 }
 
 } // namespace
+
+bool CheckEarlierValue(FieldType type, QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    const int kind = value.typeId();
+    const bool number = kind == QMetaType::LongLong || kind == QMetaType::Double;
+    switch (type) {
+    case FieldType::Unknown:
+        return true;
+    case FieldType::Blob:
+        return kind == QMetaType::QByteArray;
+    case FieldType::Currency: {
+        // This format keeps money as integer ten-thousandths; a real is one only when whole.
+        if (kind == QMetaType::LongLong)
+            return true;
+        if (kind != QMetaType::Double)
+            return false;
+        const double real = value.toDouble();
+        if (!(real >= -9.2233720368547758e18 && real < 9.2233720368547758e18) || real != double(qint64(real)))
+            return false;
+        value = qlonglong(real);
+        return true;
+    }
+    case FieldType::DateTime:
+    case FieldType::Text:
+    case FieldType::Memo:
+        if (kind != QMetaType::QString && !(number && type != FieldType::DateTime))
+            return false;
+        break;
+    default:
+        if (kind != QMetaType::QString && !number)
+            return false;
+    }
+    // Everything else is held to what the rowset reader accepts in the text of a value.
+    const QString text = kind == QMetaType::Double ? QString::number(value.toDouble(), 'g', 17) : value.toString();
+    return ConvertRowsetValue(XmlColumn::ofKind(type), text, value);
+}
 
 QString fieldTypeName(FieldType type)
 {

@@ -38,5 +38,10 @@ bool WriteBackupTable(const BackupTable &table, QIODevice &target);
 // damaged or incomplete.
 bool ReadBackupTable(QIODevice &source, BackupTable &table);
 
+// Holds one value of such a file to its field's kind as the rowset reader holds the text of one
+// (a date a date, an integer in its range, a Boolean, money exact) and gives it in that reader's
+// stored form; false when it is not a value of that kind.
+bool CheckEarlierValue(FieldType type, QVariant &value);
+
 QString fieldTypeName(FieldType type);
 FieldType fieldTypeFromName(const QString &name);

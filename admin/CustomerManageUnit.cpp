@@ -59,7 +59,8 @@ public:
 protected:
     bool filterAcceptsRow(int row, const QModelIndex &parent) const override
     {
-        if (row == m_customers->pendingRow())
+        // The row being added or changed stays shown, whatever is typed into it.
+        if (row == m_customers->pendingRow() || (m_customers->state() == DataSet::Edit && row == m_customers->recNo()))
             return true;
         for (auto it = m_filters.constBegin(); it != m_filters.constEnd(); ++it)
             if (sourceModel()->index(row, it.key(), parent).data().toString() != it.value())
@@ -123,24 +124,24 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
     form->setContentsMargins(12, 8, 12, 8);
     layout->addLayout(form);
 
-    auto line = [this](const QString &field) {
+    auto line = [this](const QString &field, const QString &caption) {
         auto *edit = new QLineEdit(this);
-        m_editors->addLine(edit, field);
+        m_editors->addLine(edit, field, caption);
         return edit;
     };
-    CompanyCodeEdit = line(QStringLiteral("CompanyCode"));
-    CompanyNameEdit = line(QStringLiteral("CompanyName"));
-    ShortNameEdit = line(QStringLiteral("ShortName"));
-    AddressEdit = line(QStringLiteral("Address"));
+    CompanyCodeEdit = line(QStringLiteral("CompanyCode"), QStringLiteral("企业编码"));
+    CompanyNameEdit = line(QStringLiteral("CompanyName"), QStringLiteral("企业名称"));
+    ShortNameEdit = line(QStringLiteral("ShortName"), QStringLiteral("企业简称"));
+    AddressEdit = line(QStringLiteral("Address"), QStringLiteral("企业地址"));
     CompanyTypeCombo = new QComboBox(this);
     CompanyTypeCombo->setEditable(true);
     CompanyTypeCombo->setInsertPolicy(QComboBox::NoInsert);
-    m_editors->addCombo(CompanyTypeCombo, QStringLiteral("CompanyType"), false);
-    LinkmanEdit = line(QStringLiteral("Linkman"));
-    PhoneNumberEdit = line(QStringLiteral("PhoneNumber"));
-    ProvinceEdit = line(QStringLiteral("Province"));
-    CityEdit = line(QStringLiteral("City"));
-    PostcodeEdit = line(QStringLiteral("Postcode"));
+    m_editors->addCombo(CompanyTypeCombo, QStringLiteral("CompanyType"), false, QStringLiteral("企业类别"));
+    LinkmanEdit = line(QStringLiteral("Linkman"), QStringLiteral("联  系  人"));
+    PhoneNumberEdit = line(QStringLiteral("PhoneNumber"), QStringLiteral("联系电话"));
+    ProvinceEdit = line(QStringLiteral("Province"), QStringLiteral("省"));
+    CityEdit = line(QStringLiteral("City"), QStringLiteral("市/县"));
+    PostcodeEdit = line(QStringLiteral("Postcode"), QStringLiteral("邮        编"));
     BankMemo = new QPlainTextEdit(this);
     AccountMemo = new QPlainTextEdit(this);
     for (QPlainTextEdit *memo : {BankMemo, AccountMemo}) {
@@ -148,36 +149,42 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setMaximumHeight(80);
     }
-    m_editors->addMemo(BankMemo, QStringLiteral("Bank"));
-    m_editors->addMemo(AccountMemo, QStringLiteral("Account"));
+    m_editors->addMemo(BankMemo, QStringLiteral("Bank"), QStringLiteral("开户银行"));
+    m_editors->addMemo(AccountMemo, QStringLiteral("Account"), QStringLiteral("帐        号"));
 
-    auto label = [this](const char16_t *text) { return new QLabel(QString::fromUtf16(text), this); };
-    form->addWidget(label(u"企业编码"), 0, 0);
+    // Each label names its field as the list's column and the sheets of import and export do;
+    // it is the editor's buddy, so that the editor is known by its label.
+    auto label = [this](const char16_t *text, QWidget *buddy = nullptr) {
+        auto *l = new QLabel(QString::fromUtf16(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    form->addWidget(label(u"企业编码", CompanyCodeEdit), 0, 0);
     form->addWidget(CompanyCodeEdit, 0, 1);
-    form->addWidget(label(u"企业名称"), 0, 2);
+    form->addWidget(label(u"企业名称", CompanyNameEdit), 0, 2);
     form->addWidget(CompanyNameEdit, 0, 3, 1, 3);
-    form->addWidget(label(u"企业简称"), 1, 0);
+    form->addWidget(label(u"企业简称", ShortNameEdit), 1, 0);
     form->addWidget(ShortNameEdit, 1, 1);
-    form->addWidget(label(u"企业地址"), 1, 2);
+    form->addWidget(label(u"企业地址", AddressEdit), 1, 2);
     form->addWidget(AddressEdit, 1, 3, 1, 3);
-    form->addWidget(label(u"企业类别"), 2, 0);
+    form->addWidget(label(u"企业类别", CompanyTypeCombo), 2, 0);
     form->addWidget(CompanyTypeCombo, 2, 1);
-    form->addWidget(label(u"联  系  人"), 2, 2);
+    form->addWidget(label(u"联  系  人", LinkmanEdit), 2, 2);
     form->addWidget(LinkmanEdit, 2, 3);
-    form->addWidget(label(u"联系电话"), 2, 4);
+    form->addWidget(label(u"联系电话", PhoneNumberEdit), 2, 4);
     form->addWidget(PhoneNumberEdit, 2, 5);
     form->addWidget(label(u"所在地点"), 3, 0);
     auto *place = new QHBoxLayout;
     place->addWidget(ProvinceEdit);
-    place->addWidget(label(u"省"));
+    place->addWidget(label(u"省", ProvinceEdit));
     form->addLayout(place, 3, 1);
-    form->addWidget(label(u"市/县"), 3, 2);
+    form->addWidget(label(u"城市", CityEdit), 3, 2);
     form->addWidget(CityEdit, 3, 3);
-    form->addWidget(label(u"邮        编"), 3, 4);
+    form->addWidget(label(u"邮        编", PostcodeEdit), 3, 4);
     form->addWidget(PostcodeEdit, 3, 5);
-    form->addWidget(label(u"开户银行"), 4, 0, Qt::AlignTop);
+    form->addWidget(label(u"开户银行", BankMemo), 4, 0, Qt::AlignTop);
     form->addWidget(BankMemo, 4, 1, 1, 2);
-    form->addWidget(label(u"帐        号"), 4, 3, Qt::AlignTop);
+    form->addWidget(label(u"帐        号", AccountMemo), 4, 3, Qt::AlignTop);
     form->addWidget(AccountMemo, 4, 4, 1, 2);
 
     setTabOrder(CompanyCodeEdit, CompanyNameEdit);
@@ -220,7 +227,13 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
     TVCustomer->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TVCustomer->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { runUserAction([&] { showFilterMenu(at); }); });
-    bindRecordList(TVCustomer, customers, m_proxy, [this] { runUserAction([this] { TVCustomerFocusedItemChanged(); }); });
+    m_list = new RecordList(TVCustomer, customers, m_proxy, m_editors, [this] { runUserAction([this] { TVCustomerFocusedItemChanged(); }); });
+    // However the pending add or change ends, the window is browsing again.
+    m_editors->editEnded = [this] {
+        m_editors->setEnabled(false);
+        m_editing = false;
+        setBrowsing();
+    };
     connect(TVCustomer->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 if (current.isValid() && previous.isValid())
@@ -304,6 +317,11 @@ void TCustomerManageFrm::TBAddClick()
 
 void TCustomerManageFrm::TBEditClick()
 {
+    // The row changed is the row shown: with every row filtered out there is none.
+    if (!DataM->Customer->isEmpty() && !m_list->hasCurrentRow()) {
+        MsgBox(SCnNoData, MsgWarning);
+        Abort();
+    }
     setstat();
     DataM->Customer->edit();
 }
@@ -317,31 +335,26 @@ void TCustomerManageFrm::TBDeleteClick()
     }
     if (!AskYesNo(SCnMsgDelCustomerConfirm))
         return;
-    QList<int> rows;
-    for (const QModelIndex &index : TVCustomer->selectionModel()->selectedRows())
-        rows << m_proxy->mapToSource(index).row();
+    // The highlighted customers, each as the list read it: one changed or removed by another
+    // program meanwhile stops the whole delete (the rollback reads the list again).
+    QList<int> rows = m_list->selectedRows();
     if (rows.isEmpty())
         return;
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     if (inEdit(customers))
         customers->cancel();
     // All selected customers go, or none.
-    try {
-        Transaction transaction(*customers->connection());
-        for (int row : std::as_const(rows)) {
-            customers->moveTo(row);
-            if (customers->recNo() == row)
-                customers->deleteRecord();
-        }
-        transaction.commit();
-    } catch (...) {
-        customers->refresh();
-        throw;
+    Transaction transaction(*customers->connection());
+    for (int row : std::as_const(rows)) {
+        customers->moveTo(row);
+        customers->deleteRecord();
     }
+    transaction.commit();
 }
 
 void TCustomerManageFrm::TBSaveClick()
 {
+    DataSet *customers = DataM->Customer;
     if (CompanyCodeEdit->text().trimmed().isEmpty()) {
         MsgBox(SCnMsgQYBMCheck, MsgWarning);
         Abort();
@@ -350,10 +363,14 @@ void TCustomerManageFrm::TBSaveClick()
         MsgBox(SCnMsgQYMCCheck, MsgWarning);
         Abort();
     }
+    m_editors->checkTexts();
+    // Codes are kept without surrounding blanks, as the import and the code prompt keep them:
+    // "123 " typed beside "123" is the same code.
+    const QString code = customers->value(QStringLiteral("CompanyCode")).toString().trimmed();
+    if (code != customers->value(QStringLiteral("CompanyCode")).toString())
+        customers->setValue(QStringLiteral("CompanyCode"), code);
     // A code is given to one customer only. A code that restored old data holds twice may
     // stay on a customer whose other fields are changed, so that he can be mended.
-    DataSet *customers = DataM->Customer;
-    const QString code = customers->value(QStringLiteral("CompanyCode")).toString();
     const bool newCode = customers->state() == DataSet::Insert
         || customers->valueAt(customers->recNo(), customers->fieldIndex(QStringLiteral("CompanyCode"))).toString() != code;
     if (newCode && !customers->connection()->select(QStringLiteral("select 1 from Customer where CompanyCode = :c"),
@@ -485,7 +502,7 @@ void TCustomerManageFrm::importFrom(const QString &fileName)
 
 void TCustomerManageFrm::TBExportClick()
 {
-    QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("Excel文件(*.xlsx)"));
+    QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), SCnExcelFilesKind);
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)

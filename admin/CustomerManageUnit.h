@@ -71,6 +71,7 @@ private:
     QStringList columnValues(int column) const;
 
     RecordEditors *m_editors;
+    RecordList *m_list;
     RecordListModel *m_model;
     CustomerFilterProxy *m_proxy;
     bool m_editing = false;

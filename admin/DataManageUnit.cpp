@@ -1,6 +1,7 @@
 #include "admin/DataManageUnit.h"
 #include "admin/ADOBackUP.h"
 #include "data/DataMUnit.h"
+#include "data/ErrorTexts.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/CustomerImport.h"
@@ -143,8 +144,16 @@ bool CompactDatabase(const QString &source, const QString &target, const QString
     Q_UNUSED(password);
     Q_UNUSED(usePassword);
     QFile::remove(target);
+    // The copy holds the whole database: it starts as an empty file only the owner can read,
+    // whatever the umask, and takes the database's own mode only once it is complete.
+    // SQLite fills an empty file as it would a new one.
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool created = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
     bool ok = false;
-    {
+    if (created) {
         FileConnection from(source, true);
         if (from.ok()) {
             QSqlQuery vacuum(from.db());
@@ -372,7 +381,6 @@ void TDataManageFrm::btnOK1Click()
     // Only an administrator empties the bill tables, whatever sheet is showing.
     if (UserStatus != 3)
         Abort();
-    bool ok = true;
     try {
         Transaction transaction(*m_dm->ConnData);
         for (const QString &table : BillTables) {
@@ -381,10 +389,12 @@ void TDataManageFrm::btnOK1Click()
             m_dm->CFGCommand.execute();
         }
         transaction.commit();
-    } catch (const DbError &) {
-        ok = false;
+    } catch (const DbError &e) {
+        // Why nothing was cleared, in the clerk's words before the database's own.
+        infoBox(SCnSysInitError + QStringLiteral("\r\n") + DbErrorText(e));
+        return;
     }
-    infoBox(ok ? SCnSysInitSucess : SCnSysInitError);
+    infoBox(SCnSysInitSucess);
 }
 
 QString TDataManageFrm::databaseFile() const
@@ -534,9 +544,12 @@ void TDataManageFrm::btnOK4Click()
             reason = ADOBackUP->lastError();
     } catch (const SilentAbort &) {
         throw;
+    } catch (const MissingFieldError &e) {
+        ok = false;
+        reason = e.message(); // names the table and the field in the clerk's words
     } catch (const DbError &e) {
         ok = false;
-        reason = e.message(); // the missing-field error among them
+        reason = DbErrorText(e);
     } catch (...) {
         ok = false;
     }

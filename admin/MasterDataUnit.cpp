@@ -1,6 +1,7 @@
 #include "admin/MasterDataUnit.h"
 
 #include "data/DataMUnit.h"
+#include "data/ErrorTexts.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
@@ -70,7 +71,7 @@ QLineEdit *MasterDataDialog::addLine(const QString &label, const QString &field)
 {
     auto *edit = new QLineEdit(this);
     m_form->addRow(label, edit);
-    m_editors->addLine(edit, field);
+    m_editors->addLine(edit, field, label);
     return edit;
 }
 
@@ -86,7 +87,13 @@ void MasterDataDialog::finishLayout(const QStringList &columns)
     List->horizontalHeader()->setSectionsMovable(false);
     List->horizontalHeader()->setStretchLastSection(true);
     List->setSortingEnabled(false);
-    bindRecordList(List, m_dataSet, nullptr, [this] { runUserAction([this] { focusedRecordChanged(); }); });
+    m_list = new RecordList(List, m_dataSet, nullptr, m_editors, [this] { runUserAction([this] { focusedRecordChanged(); }); });
+    // However the pending add or change ends, the window is browsing again.
+    m_editors->editEnded = [this] {
+        m_editors->setEnabled(false);
+        m_editing = false;
+        setBrowsing();
+    };
     m_editors->setEnabled(false);
     setBrowsing();
     resize(520, 420);
@@ -104,11 +111,11 @@ void MasterDataDialog::TBCloseClick()
 
 void MasterDataDialog::TBAddClick()
 {
-    m_editors->setEnabled(true);
     // Pressed again while adding (the bank window), the pending row is stored when something
     // was typed into it (the record rule decides), then another is started.
     if (inEdit(m_dataSet)) {
         m_editing = false;
+        m_editors->checkTexts();
         try {
             m_dataSet->post();
         } catch (const SilentAbort &) {
@@ -116,6 +123,7 @@ void MasterDataDialog::TBAddClick()
         }
     }
     m_dataSet->append();
+    m_editors->setEnabled(true);
     if (QWidget *first = firstEditor())
         first->setFocus();
     m_editing = true;
@@ -124,7 +132,7 @@ void MasterDataDialog::TBAddClick()
 
 void MasterDataDialog::TBEditClick()
 {
-    if (m_dataSet->isEmpty()) {
+    if (m_dataSet->isEmpty() || !m_list->hasCurrentRow()) {
         MsgBox(SCnNoData, MsgWarning);
         Abort();
     }
@@ -136,7 +144,7 @@ void MasterDataDialog::TBEditClick()
 
 void MasterDataDialog::TBDeleteClick()
 {
-    if (m_dataSet->isEmpty()) {
+    if (m_dataSet->isEmpty() || !m_list->hasCurrentRow()) {
         MsgBox(SCnNoData, MsgWarning);
         Abort();
     }
@@ -166,9 +174,16 @@ void MasterDataDialog::focusedRecordChanged()
 
 bool MasterDataDialog::postOrReport()
 {
+    m_editors->checkTexts();
     try {
         m_dataSet->post();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Another program changed or removed the row: nothing was stored, the list shows the
+        // rows as they are now (the window is browsing again), and the clerk hears why.
+        if (e.kind() == DbError::Kind::RowChanged) {
+            MsgBox(SCnMsgSaveError + QStringLiteral("\r\n") + DbErrorText(e), MsgError);
+            Abort();
+        }
         MsgBox(SCnMsgSaveError, MsgError);
         return false;
     }
@@ -200,7 +215,7 @@ TCompanyInfoFrm::TCompanyInfoFrm(QWidget *parent)
     }
     BankCodeCombo->setCurrentIndex(-1);
     m_form->addRow(QStringLiteral("所属银行："), BankCodeCombo);
-    m_editors->addCombo(BankCodeCombo, QStringLiteral("BankCode"), true);
+    m_editors->addCombo(BankCodeCombo, QStringLiteral("BankCode"), true, QStringLiteral("所属银行："));
     BankNumEdit = addLine(QStringLiteral("行         号："), QStringLiteral("BankNum"));
 
     finishLayout({QStringLiteral("Bank"), QStringLiteral("Account"), QStringLiteral("BankCode")});
@@ -221,6 +236,7 @@ QWidget *TCompanyInfoFrm::firstEditor() const
 
 void TCompanyInfoFrm::TBSaveClick()
 {
+    m_editors->checkTexts();
     toolbar.TBAdd->setEnabled(true);
     toolbar.TBDelete->setEnabled(true);
     if (inEdit(m_dataSet))

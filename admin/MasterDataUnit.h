@@ -48,6 +48,7 @@ protected:
     DataSet *m_dataSet;
     RecordEditors *m_editors;
     RecordListModel *m_model = nullptr;
+    RecordList *m_list = nullptr;
     QFormLayout *m_form;
     bool m_editing = false;
 };

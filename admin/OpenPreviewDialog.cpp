@@ -2,12 +2,19 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QStyle>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
@@ -28,12 +35,15 @@ namespace {
 constexpr int PaneWidth = 200;
 constexpr int PaneTop = 35;    // the text pane starts this far below the top
 constexpr int PaneMargin = 8;  // and ends this far inside the right and bottom edges
+// The dialog's size when it first shows, before it grows for a long folder name.
+constexpr int DefaultWidth = 860;
+constexpr int DefaultHeight = 460;
 
+// The face of the program's language (the application's font), at the pane's 9 points: a
+// Traditional text is drawn in the Traditional face, as in every other window.
 QFont previewFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                      QStringLiteral("Noto Sans CJK SC")});
+    QFont font = QApplication::font();
     font.setPointSize(9);
     return font;
 }
@@ -43,6 +53,39 @@ bool isRegularFile(const QByteArray &path)
     struct stat info;
     return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+// The file list's sizes as the clerk's file manager gives them: KB (a small file as 1 KB), MB,
+// GB, in place of Qt's "bytes", "KiB" and "MiB", words no Chinese translation of Qt changes.
+class FileSizeProxy : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.column() != 1)
+            return QIdentityProxyModel::data(index, role);
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        const QModelIndex source = mapToSource(index);
+        if (!files || files->isDir(source))
+            return QIdentityProxyModel::data(index, role);
+        return sizeText(files->size(source));
+    }
+
+    static QString sizeText(qint64 bytes)
+    {
+        static const char *const units[] = {"KB", "MB", "GB", "TB"};
+        double value = double(bytes) / 1024;
+        int unit = 0;
+        while (value >= 1024 && unit < 3) {
+            value /= 1024;
+            ++unit;
+        }
+        if (unit == 0 && bytes > 0 && value < 1)
+            value = 1;
+        return QLocale().toString(value, 'f', value < 10 && unit > 0 ? 1 : 0) + u' ' + QLatin1String(units[unit]);
+    }
+};
 
 } // namespace
 
@@ -96,6 +139,16 @@ TOpenPreviewDialog::TOpenPreviewDialog(QWidget *owner)
         grid->setContentsMargins(margins);
     }
 
+    // The detail view as the clerk reads it: sizes in KB and MB, every column as wide as its
+    // texts (the name column takes the rest).
+    setProxyModel(new FileSizeProxy(this));
+    if (auto *tree = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+
     // The list and the detail view share one selection model; a click, the arrow keys and
     // a typed name that matches an entry all move it (currentChanged misses the last).
     if (auto *list = findChild<QAbstractItemView *>(QStringLiteral("listView")); list && list->selectionModel()) {
@@ -140,6 +193,7 @@ bool TOpenPreviewDialog::ShowDialog()
     setDefaultSuffix(DefaultExt.isEmpty() ? QFileInfo(m_fileName).suffix() : DefaultExt);
     if (!m_fileName.isEmpty())
         selectFile(m_fileName);
+    fitToContents();
 
     if (exec() != QDialog::Accepted)
         return false;
@@ -151,6 +205,31 @@ bool TOpenPreviewDialog::ShowDialog()
     if (index >= 0)
         FilterIndex = int(index) + 1;
     return true;
+}
+
+void TOpenPreviewDialog::fitToContents()
+{
+    // Wide enough that the folder box shows the folder whole and the list its name, size and
+    // date columns, in either language's face; never wider than the screen.
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    QSize size = sizeHint().expandedTo(QSize(DefaultWidth, DefaultHeight)).expandedTo(this->size());
+    if (auto *lookIn = findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+        resize(size);
+        layout()->activate();
+        const QString folder = QDir::toNativeSeparators(directory().absolutePath());
+        // Icon, arrow and frame around the text.
+        const int needed = lookIn->fontMetrics().horizontalAdvance(folder) + lookIn->iconSize().width()
+            + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 24;
+        if (needed > lookIn->width())
+            size.rwidth() += needed - lookIn->width();
+    }
+    if (const QScreen *screen = (parentWidget() ? parentWidget()->window()->screen() : QGuiApplication::primaryScreen())) {
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(QSize(available.width() - 40, available.height() - 80));
+    }
+    resize(size);
 }
 
 QString TOpenPreviewDialog::FileName() const

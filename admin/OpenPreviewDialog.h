@@ -64,6 +64,7 @@ protected:
     virtual void FireClose();
 
 private:
+    void fitToContents();
     void placePreviewPane();
     void centreOnScreen();
     QStringList nameFilterList() const;

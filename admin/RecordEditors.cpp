@@ -2,6 +2,8 @@
 #include "data/DataMUnit.h"
 
 #include "data/InputHelpers.h"
+#include "data/MessageTable.h"
+#include "data/MsgBox.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DataSet.h"
 #include "ui/Icons.h"
@@ -11,31 +13,55 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 
-RecordEditors::RecordEditors(DataSet *dataSet, QObject *parent) : QObject(parent), m_dataSet(dataSet)
+RecordEditors::RecordEditors(DataSet *dataSet, QWidget *window) : QObject(window), m_dataSet(dataSet), m_window(window)
 {
     connect(dataSet, &DataSet::currentChanged, this, &RecordEditors::reload);
-    connect(dataSet, &DataSet::stateChanged, this, &RecordEditors::reload);
     connect(dataSet, &DataSet::rowsReset, this, &RecordEditors::reload);
     connect(dataSet, &DataSet::rowChanged, this, [this](int row) {
         if (row == m_dataSet->recNo())
             reload();
     });
+    auto wasEditing = std::make_shared<bool>(false);
+    connect(dataSet, &DataSet::stateChanged, this, [this, wasEditing](DataSet::State state) {
+        reload();
+        const bool now = state == DataSet::Edit || state == DataSet::Insert;
+        const bool ended = *wasEditing && !now;
+        *wasEditing = now;
+        if (ended && editEnded)
+            editEnded();
+    });
+    // The data set itself dropped what the clerk had typed (its rows were read again after a
+    // restore or a compaction): the window is browsing again, and says why.
+    connect(dataSet, &DataSet::editDiscarded, this, [this] {
+        const QString window = m_window ? m_window->windowTitle() : QString();
+        MsgBox(fillMessage(SCnMsgEditDiscarded, window), MsgInformation);
+    });
 }
 
 bool RecordEditors::editing() const
 {
-    return m_dataSet->state() == DataSet::Edit || m_dataSet->state() == DataSet::Insert;
+    return m_dataSet->isEditing();
 }
 
-void RecordEditors::addLine(QLineEdit *edit, const QString &field)
+void RecordEditors::add(QWidget *widget, const QString &field, int kind, const QString &caption)
 {
-    m_bindings.append({edit, field, 0});
+    m_bindings.append({widget, field, kind, caption});
+}
+
+void RecordEditors::addLine(QLineEdit *edit, const QString &field, const QString &caption)
+{
+    add(edit, field, 0, caption);
     const Binding b = m_bindings.last();
     if (m_dataSet->isActive() && m_dataSet->hasField(field) && m_dataSet->fieldDef(field).size > 0)
         edit->setMaxLength(m_dataSet->fieldDef(field).size);
@@ -43,9 +69,9 @@ void RecordEditors::addLine(QLineEdit *edit, const QString &field)
     load(b);
 }
 
-void RecordEditors::addCombo(QComboBox *combo, const QString &field, bool byData)
+void RecordEditors::addCombo(QComboBox *combo, const QString &field, bool byData, const QString &caption)
 {
-    m_bindings.append({combo, field, byData ? 1 : 2});
+    add(combo, field, byData ? 1 : 2, caption);
     const Binding b = m_bindings.last();
     if (byData) {
         connect(combo, &QComboBox::currentIndexChanged, this, [this, b, combo](int index) {
@@ -61,9 +87,9 @@ void RecordEditors::addCombo(QComboBox *combo, const QString &field, bool byData
     load(b);
 }
 
-void RecordEditors::addMemo(QPlainTextEdit *memo, const QString &field)
+void RecordEditors::addMemo(QPlainTextEdit *memo, const QString &field, const QString &caption)
 {
-    m_bindings.append({memo, field, 3});
+    add(memo, field, 3, caption);
     const Binding b = m_bindings.last();
     connect(memo, &QPlainTextEdit::textChanged, this, [this, b, memo] {
         store(b, RemoveCR(memo->toPlainText()));
@@ -92,7 +118,7 @@ void RecordEditors::load(const Binding &b)
     if (!b.widget)
         return;
     QVariant v;
-    if (m_dataSet->isActive() && m_dataSet->hasField(b.field) && (editing() || m_dataSet->recNo() >= 0))
+    if (!m_blank && m_dataSet->isActive() && m_dataSet->hasField(b.field) && (editing() || m_dataSet->recNo() >= 0))
         v = m_dataSet->value(b.field);
     const QString text = v.toString();
     m_loading = true;
@@ -133,6 +159,14 @@ void RecordEditors::reload()
         load(b);
 }
 
+void RecordEditors::setBlank(bool blank)
+{
+    if (m_blank == blank)
+        return;
+    m_blank = blank;
+    reload();
+}
+
 void RecordEditors::clear()
 {
     for (const Binding &b : std::as_const(m_bindings)) {
@@ -144,6 +178,23 @@ void RecordEditors::clear()
         case 2: static_cast<QComboBox *>(b.widget.data())->setEditText(QString()); break;
         case 3: static_cast<QPlainTextEdit *>(b.widget.data())->clear(); break;
         }
+    }
+}
+
+void RecordEditors::checkTexts() const
+{
+    if (!editing())
+        return;
+    for (const Binding &b : m_bindings) {
+        if (b.kind == 1 || !m_dataSet->hasField(b.field) || !hasControlCharacters(m_dataSet->value(b.field).toString()))
+            continue;
+        // The label as the clerk reads it in his language, without its colon and padding.
+        QString caption = InterfaceText(b.caption);
+        caption.remove(QRegularExpression(QStringLiteral("[\\s：:]")));
+        MsgBox(fillMessage(SCnMsgControlChars, caption), MsgInformation);
+        if (b.widget)
+            b.widget->setFocus();
+        Abort();
     }
 }
 
@@ -182,38 +233,204 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
     return DataSetModel::headerData(section, orientation, role);
 }
 
-void bindRecordList(QTableView *view, DataSet *dataSet, QAbstractProxyModel *proxy, std::function<void()> beforeMove)
+RecordList::RecordList(QTableView *view, DataSet *dataSet, QAbstractProxyModel *proxy, RecordEditors *editors,
+                       std::function<void()> beforeMove)
+    : QObject(view), m_view(view), m_dataSet(dataSet), m_proxy(proxy), m_editors(editors), m_beforeMove(std::move(beforeMove))
 {
     QAbstractItemModel *shown = view->model();
-    // Set while the view follows the data set: that is no move by the user.
-    auto following = std::make_shared<bool>(false);
-    auto toSource = [proxy](const QModelIndex &i) { return proxy ? proxy->mapToSource(i) : i; };
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
-                     [dataSet, toSource, beforeMove, following](const QModelIndex &current, const QModelIndex &previous) {
-                         if (*following || !current.isValid() || !dataSet->isActive())
-                             return;
-                         const int row = toSource(current).row();
-                         const bool rowMoved = previous.isValid() && current.row() != previous.row();
-                         if ((rowMoved || row != dataSet->recNo()) && beforeMove)
-                             beforeMove();
-                         if (row != dataSet->recNo())
-                             dataSet->moveTo(row);
-                     });
-    auto follow = [view, shown, proxy, following](int row) {
-        if (row < 0)
-            return;
-        QModelIndex at = proxy ? proxy->mapFromSource(proxy->sourceModel()->index(row, 0)) : shown->index(row, 0);
-        if (!at.isValid() || view->currentIndex().row() == at.row())
-            return;
-        at = at.siblingAtColumn(qMax(0, view->currentIndex().column()));
-        *following = true;
-        view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        *following = false;
+    // While the list's model changes, the view moves its own current row (off a removed row, for
+    // one): that is no move by the user. Once a change of the list alone (a sort, a filter) is
+    // over, the list shows the data set's row again; a change of the data set's rows ends with
+    // its currentChanged.
+    auto begin = [this] { ++m_changing; };
+    auto end = [this] {
+        if (--m_changing == 0 && !sourceChanging())
+            follow();
     };
-    QObject::connect(dataSet, &DataSet::currentChanged, view, follow);
-    QObject::connect(shown, &QAbstractItemModel::modelReset, view, [dataSet, follow] { follow(dataSet->recNo()); });
-    QObject::connect(shown, &QAbstractItemModel::rowsInserted, view, [dataSet, follow] { follow(dataSet->recNo()); });
-    follow(dataSet->recNo());
+    connect(shown, &QAbstractItemModel::rowsAboutToBeInserted, this, begin);
+    connect(shown, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+    connect(shown, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
+    connect(shown, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+    connect(shown, &QAbstractItemModel::rowsInserted, this, end);
+    connect(shown, &QAbstractItemModel::rowsRemoved, this, end);
+    connect(shown, &QAbstractItemModel::layoutChanged, this, end);
+    connect(shown, &QAbstractItemModel::modelReset, this, end);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &RecordList::viewMoved);
+    connect(dataSet, &DataSet::currentChanged, this, [this] {
+        if (m_changing == 0 && !sourceChanging())
+            follow();
+    });
+    connect(dataSet, &DataSet::stateChanged, this, [this] {
+        if (m_changing == 0 && !sourceChanging())
+            follow();
+    });
+    view->viewport()->installEventFilter(this);
+    follow();
+}
+
+bool RecordList::sourceChanging() const
+{
+    // Its change is over when the data set says where it stands (currentChanged).
+    const auto *source = qobject_cast<const DataSetModel *>(m_proxy ? m_proxy->sourceModel() : m_view->model());
+    return source && source->isChanging();
+}
+
+QModelIndex RecordList::shownIndex(int row) const
+{
+    QAbstractItemModel *shown = m_view->model();
+    if (row < 0)
+        return {};
+    if (!m_proxy)
+        return row < shown->rowCount() ? shown->index(row, 0) : QModelIndex();
+    QAbstractItemModel *source = m_proxy->sourceModel();
+    if (row >= source->rowCount())
+        return {};
+    return m_proxy->mapFromSource(source->index(row, 0));
+}
+
+int RecordList::dataSetRow(const QModelIndex &shown) const
+{
+    if (!shown.isValid())
+        return -1;
+    return m_proxy ? m_proxy->mapToSource(shown).row() : shown.row();
+}
+
+bool RecordList::hasCurrentRow() const
+{
+    return m_dataSet->isActive() && m_dataSet->recNo() >= 0 && shownIndex(m_dataSet->recNo()).isValid();
+}
+
+QList<int> RecordList::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedRows()) {
+        const int row = dataSetRow(index);
+        if (row >= 0 && row < m_dataSet->recordCount() && !rows.contains(row))
+            rows << row;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void RecordList::moveTo(int row)
+{
+    if (row >= 0 && row != m_dataSet->recNo())
+        runUserAction([&] { m_dataSet->moveTo(row); }); // refused while the window keeps an edit: said so
+}
+
+void RecordList::viewMoved(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (m_following || m_changing > 0 || sourceChanging() || !current.isValid() || !m_dataSet->isActive())
+        return;
+    // The row chosen, held across what the window's discarding does to the list.
+    const QPersistentModelIndex target(current);
+    const bool rowMoved = previous.isValid() && current.row() != previous.row();
+    {
+        // The list follows once, to the row chosen, not first to the row the discarding
+        // returns to.
+        const QScopedValueRollback<bool> still(m_following, true);
+        if ((rowMoved || dataSetRow(current) != m_dataSet->recNo()) && m_beforeMove)
+            m_beforeMove();
+        if (target.isValid())
+            moveTo(dataSetRow(target));
+    }
+    follow();
+}
+
+void RecordList::follow()
+{
+    if (m_following)
+        return;
+    m_following = true;
+    struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_following};
+
+    QItemSelectionModel *selection = m_view->selectionModel();
+    QModelIndex at;
+    if (m_dataSet->isActive()) {
+        at = shownIndex(m_dataSet->recNo());
+        if (!at.isValid() && m_dataSet->recNo() >= 0 && !m_dataSet->isEditing()) {
+            // The data set's row is filtered out of the list: the row the list shows as current,
+            // else its first row, becomes the data set's row.
+            QModelIndex shown = selection->currentIndex();
+            if (!shown.isValid() || dataSetRow(shown) >= m_dataSet->recordCount())
+                shown = m_view->model()->index(0, 0);
+            if (shown.isValid()) {
+                const QPersistentModelIndex target(shown);
+                if (m_beforeMove)
+                    m_beforeMove();
+                if (target.isValid())
+                    moveTo(dataSetRow(target));
+                at = shownIndex(m_dataSet->recNo());
+            }
+        }
+    }
+    if (at.isValid()) {
+        at = at.siblingAtColumn(qMax(0, selection->currentIndex().column()));
+        // A selection the clerk extended around the current row stays; anything else becomes
+        // the current row alone.
+        if (selection->currentIndex() != at || !selection->isRowSelected(at.row(), at.parent()))
+            selection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else if (selection->currentIndex().isValid() || selection->hasSelection()) {
+        selection->clear();
+    }
+    if (m_editors)
+        m_editors->setBlank(!at.isValid() && !m_dataSet->isEditing());
+}
+
+bool RecordList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view->viewport())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !m_dataSet->isActive() || !m_dataSet->isEditing())
+            break;
+        const QModelIndex under = m_view->indexAt(mouse->position().toPoint());
+        const int row = dataSetRow(under);
+        if (row < 0 || row == m_dataSet->recNo())
+            break;
+        // Dropping the row being added shortens the list and may scroll it: the row the clerk
+        // clicked is taken now, before anything moves, and the view does not handle the press.
+        // It stays where he clicked it.
+        const QPersistentModelIndex target(under);
+        const int shownAt = m_view->rowViewportPosition(under.row());
+        m_view->setFocus(Qt::MouseFocusReason);
+        {
+            const QScopedValueRollback<bool> still(m_following, true);
+            if (m_beforeMove)
+                m_beforeMove();
+            if (target.isValid())
+                moveTo(dataSetRow(target));
+        }
+        follow();
+        if (target.isValid()) {
+            QScrollBar *bar = m_view->verticalScrollBar();
+            const int moved = m_view->rowViewportPosition(target.row()) - shownAt;
+            const int step = m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? qMax(1, m_view->rowHeight(target.row())) : 1;
+            bar->setValue(bar->value() + moved / step);
+        }
+        m_eatMouse = true;
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (m_eatMouse) {
+            // The rest of the press that was taken above.
+            if (event->type() != QEvent::MouseMove)
+                m_eatMouse = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 RecordToolbar::RecordToolbar(QWidget *owner) : bar(new QToolBar(owner))

@@ -2,6 +2,7 @@
 
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/InputHelpers.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/Passwords.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -257,8 +259,28 @@ void TusercfgForm::clearEditors()
     UserEdit->clear();
     PassEdit->clear();
     confirmPassEdit->clear();
-    UserQX_CB->setCurrentIndex(-1);
-    UserQX_CB->setPlaceholderText(QString());
+    showRights(-1);
+}
+
+void TusercfgForm::showRights(int level)
+{
+    // The box shows a level as stored: 0 to 2 as their items, the administrator's 3 (no item of
+    // its own) as its name, none as nothing. Qt chooses the first item when the placeholder is
+    // cleared while nothing is chosen: the placeholder goes first, the choice after it.
+    UserQX_CB->setPlaceholderText(level == AdministratorLevel ? SCnUserRightsAdministrator : QString());
+    UserQX_CB->setCurrentIndex(level >= 0 && level < UserQX_CB->count() ? level : -1);
+}
+
+void TusercfgForm::refuseControlCharacters(QLineEdit *edit, const char *label)
+{
+    if (!hasControlCharacters(edit->text()))
+        return;
+    // The field named as its label reads beside it, in the clerk's language.
+    QString caption = findChild<QLabel *>(QLatin1String(label))->text();
+    caption.remove(QRegularExpression(QStringLiteral("[\\s：:]")));
+    MsgBox(fillMessage(SCnMsgControlChars, caption), MsgInformation);
+    edit->setFocus();
+    Abort();
 }
 
 bool TusercfgForm::mayManageUsers()
@@ -346,7 +368,7 @@ void TusercfgForm::EditBTClick()
     UserEdit->setText(name);
     PassEdit->clear();
     confirmPassEdit->clear();
-    UserQX_CB->setCurrentIndex(-1);
+    showRights(-1);
     // Level 3 is not offered here: an administrator left without a choice stays one.
     if (storedLevel(name) == AdministratorLevel)
         UserQX_CB->setPlaceholderText(SCnUserCfgKeepAdmin);
@@ -393,6 +415,10 @@ void TusercfgForm::SaveBTClick()
         PassEdit->setFocus();
         Abort();
     }
+    if (!change)
+        refuseControlCharacters(UserEdit, "Label1");
+    refuseControlCharacters(PassEdit, "Label2");
+    const QString saved = UserEdit->text();
     QString success;
     try {
         Transaction transaction(*DataM->ConnData);
@@ -427,6 +453,10 @@ void TusercfgForm::SaveBTClick()
         Abort();
     }
     clearEditors();
+    // A user just changed: the box shows the rights stored for him (the administrator's among
+    // them), never a level he does not have.
+    if (change)
+        showRights(storedLevel(saved));
     SaveBT->setEnabled(false);
     DelBT->setEnabled(false);
     MsgBox(success, MsgInformation);

@@ -64,5 +64,7 @@ public:
 private:
     QString selectedName() const;
     void clearEditors();
+    void showRights(int level);
+    void refuseControlCharacters(QLineEdit *edit, const char *label);
     void requireManager();
 };

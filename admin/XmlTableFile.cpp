@@ -2,13 +2,17 @@
 
 #include "data/MessageTable.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QFileDevice>
 #include <cctype>
 #include <QDate>
 #include <QIODevice>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
+
+#include <optional>
 
 namespace {
 
@@ -158,22 +162,350 @@ bool parseDateTime(QStringView text, QString &stored)
     return true;
 }
 
+// ---- characters outside XML 1.0 ----------------------------------------------------------
+//
+// A stored text may hold characters that XML 1.0 cannot carry: control characters, and what
+// the database keeps that is no character at all (a lone surrogate, U+FFFE, U+FFFF). A table
+// file with one is written as an XML 1.1 document in which every such character, and every
+// character XML 1.1 wants written as a reference (C1 controls, U+2028), is a character
+// reference: an XML 1.1 reader sees the characters themselves (NUL, surrogates and U+FFFE/F
+// excepted: no reader accepts those, so it refuses the file), an XML 1.0 reader (ADO's among
+// them) refuses the file, and no reader reads other text. Qt's XML classes know only XML 1.0,
+// so between them and the file such a character travels as a placeholder pair: U+FDD0 (a
+// noncharacter, free for a program's internal use) and U+E000 plus the character's index
+// below; a U+FDD0 of the text itself travels doubled.
+
+constexpr char16_t PlaceholderMark = 0xFDD0;
+constexpr char16_t PlaceholderBase = 0xE000;
+
+// The index of a character that an XML 1.1 file writes as a reference; -1 for the others.
+int referenceIndex(char32_t c)
+{
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r' ? -1 : int(c);
+    if (c >= 0x7F && c <= 0x9F)
+        return 32 + int(c - 0x7F);
+    if (c == 0x2028)
+        return 65;
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return 66 + int(c - 0xD800);
+    if (c == 0xFFFE || c == 0xFFFF)
+        return 2114 + int(c - 0xFFFE);
+    return -1;
+}
+
+constexpr int ReferenceIndexCount = 2116;
+
+char32_t referencedCharacter(int index)
+{
+    if (index < 32)
+        return char32_t(index);
+    if (index < 65)
+        return char32_t(0x7F + index - 32);
+    if (index == 65)
+        return 0x2028;
+    if (index < 2114)
+        return char32_t(0xD800 + index - 66);
+    return char32_t(0xFFFE + index - 2114);
+}
+
+// Characters that XML 1.0 cannot hold, not even as a reference.
+bool outsideXml10(char32_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE
+        || c == 0xFFFF || c > 0x10FFFF;
+}
+
 bool isXmlText(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-        if (c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
-                return false;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++i;
-        } else if (QChar::isLowSurrogate(c)) {
+            continue;
+        }
+        if (outsideXml10(c))
+            return false;
+    }
+    return true;
+}
+
+// The text as the XML writer of an XML 1.1 file gets it: placeholders for the characters
+// written as references, U+FDD0 doubled.
+QString withPlaceholders(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text[i];
+            out += text[++i];
+            continue;
+        }
+        if (c == PlaceholderMark) {
+            out += QChar(PlaceholderMark);
+            out += QChar(PlaceholderMark);
+        } else if (const int index = referenceIndex(c); index >= 0) {
+            out += QChar(PlaceholderMark);
+            out += QChar(char16_t(PlaceholderBase + index));
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+// The stored text back from what the XML reader gave for an XML 1.1 file; false when a
+// placeholder is broken (the filter below never makes one).
+bool withoutPlaceholders(QStringView text, QString &out)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != PlaceholderMark) {
+            out += QChar(c);
+            continue;
+        }
+        if (++i >= text.size())
+            return false;
+        const char16_t next = text[i].unicode();
+        if (next == PlaceholderMark) {
+            out += QChar(PlaceholderMark);
+        } else if (next >= PlaceholderBase && next < PlaceholderBase + ReferenceIndexCount) {
+            out += QChar(char16_t(referencedCharacter(next - PlaceholderBase)));
+        } else {
             return false;
         }
     }
+    return true;
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The three UTF-8 bytes of U+FDD0.
+constexpr char MarkBytes[] = "\xEF\xB7\x90";
+
+// A three-byte UTF-8 sequence at p, or 0 when there is none.
+char32_t threeByteCharacter(const char *p)
+{
+    const auto b0 = uchar(p[0]), b1 = uchar(p[1]), b2 = uchar(p[2]);
+    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80)
+        return 0;
+    return char32_t((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+}
+
+// Writer side: the placeholders in the XML writer's bytes become character references (and a
+// doubled U+FDD0 the character itself). Bytes of a pair cut at the end of a block wait in
+// `carry` for the next one.
+QByteArray placeholdersToReferences(QByteArray &carry, const QByteArray &bytes)
+{
+    const QByteArray in = carry + bytes;
+    carry.clear();
+    QByteArray out;
+    out.reserve(in.size());
+    qsizetype i = 0;
+    while (i < in.size()) {
+        const qsizetype mark = in.indexOf(MarkBytes, i);
+        if (mark < 0) {
+            // A mark may begin in the last two bytes.
+            qsizetype keep = 0;
+            if (in.endsWith("\xEF\xB7"))
+                keep = 2;
+            else if (in.endsWith('\xEF'))
+                keep = 1;
+            keep = std::min(keep, in.size() - i);
+            out += QByteArrayView(in).sliced(i, in.size() - i - keep);
+            carry = in.right(keep);
+            break;
+        }
+        out += QByteArrayView(in).sliced(i, mark - i);
+        if (mark + 6 > in.size()) {
+            carry = in.mid(mark);
+            break;
+        }
+        const char32_t next = threeByteCharacter(in.constData() + mark + 3);
+        if (next == PlaceholderMark)
+            out += MarkBytes;
+        else if (next >= PlaceholderBase && next < char32_t(PlaceholderBase + ReferenceIndexCount))
+            out += "&#x" + QByteArray::number(uint(referencedCharacter(int(next - PlaceholderBase))), 16).toUpper() + ';';
+        else
+            out += QByteArrayView(in).sliced(mark, 6); // never made by withPlaceholders
+        i = mark + 6;
+    }
+    return out;
+}
+
+} // namespace
+
+// Reader side, for an XML 1.1 file: references to characters outside XML 1.0 become
+// placeholders, a U+FDD0 of the file is doubled, and what XML 1.1 forbids written as it is
+// (C1 controls, U+2028) becomes a byte that the XML reader refuses, so that the file is
+// refused at that line. Everything else passes unchanged.
+class Xml11Filter
+{
+public:
+    QByteArray feed(const QByteArray &bytes, bool end)
+    {
+        const QByteArray in = m_carry + bytes;
+        m_carry.clear();
+        QByteArray out;
+        out.reserve(in.size() + 16);
+        const char *p = in.constData();
+        const qsizetype n = in.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const char c = p[i];
+            if (c == '&') {
+                if (i + 1 >= n || p[i + 1] == '#') {
+                    // A reference is short: the semicolon is looked for in the next bytes only.
+                    qsizetype semicolon = QByteArrayView(p + i, std::min<qsizetype>(16, n - i)).indexOf(';') + i;
+                    if (semicolon < i)
+                        semicolon = -1;
+                    if (semicolon < 0 || (i + 1 >= n)) {
+                        if (!end && n - i < 16) { // a reference cut at the block's end
+                            m_carry = in.mid(i);
+                            break;
+                        }
+                        out += c;
+                        ++i;
+                        continue;
+                    }
+                    if (semicolon - i <= 12 && reference(QByteArrayView(p + i + 2, semicolon - i - 2), out)) {
+                        i = semicolon + 1;
+                        continue;
+                    }
+                }
+                out += c;
+                ++i;
+                continue;
+            }
+            const uchar u = uchar(c);
+            if (u == 0xEF || u == 0xC2 || u == 0xE2) {
+                const qsizetype length = u == 0xC2 ? 2 : 3;
+                if (i + length > n) {
+                    if (!end) {
+                        m_carry = in.mid(i);
+                        break;
+                    }
+                    out += QByteArrayView(p + i, n - i);
+                    break;
+                }
+                if (u == 0xEF && QByteArrayView(p + i, 3) == QByteArrayView(MarkBytes, 3)) {
+                    out += MarkBytes;
+                    out += MarkBytes;
+                } else if ((u == 0xC2 && uchar(p[i + 1]) >= 0x80 && uchar(p[i + 1]) <= 0x9F)
+                           || (u == 0xE2 && uchar(p[i + 1]) == 0x80 && uchar(p[i + 2]) == 0xA8)) {
+                    out += '\x01';
+                } else {
+                    out += QByteArrayView(p + i, length);
+                }
+                i += length;
+                continue;
+            }
+            out += c;
+            ++i;
+        }
+        return out;
+    }
+
+private:
+    // The digits of "&#...;" (without "&#" and ";"); true when written to out as a placeholder.
+    static bool reference(QByteArrayView digits, QByteArray &out)
+    {
+        bool ok = false;
+        const bool hex = digits.startsWith('x');
+        const QByteArrayView number = hex ? digits.sliced(1) : digits;
+        if (number.isEmpty())
+            return false;
+        for (const char d : number)
+            if (!(d >= '0' && d <= '9') && !(hex && ((d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F'))))
+                return false;
+        const qulonglong c = number.toULongLong(&ok, hex ? 16 : 10);
+        if (!ok)
+            return false;
+        if (c == PlaceholderMark) {
+            out += MarkBytes;
+            out += MarkBytes;
+            return true;
+        }
+        if (c > 0x10FFFF || !outsideXml10(char32_t(c)))
+            return false;
+        out += MarkBytes;
+        appendUtf8(out, PlaceholderBase + char32_t(referenceIndex(char32_t(c))));
+        return true;
+    }
+
+    QByteArray m_carry;
+};
+
+namespace {
+
+// Whether the bytes begin an XML 1.1 document; the version then reads "1.0" for Qt's reader.
+bool takeXml11Declaration(QByteArray &bytes)
+{
+    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    auto blanks = [&] {
+        const qsizetype from = at;
+        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
+            ++at;
+        return at > from;
+    };
+    auto take = [&](const char *word) {
+        const qsizetype length = qsizetype(qstrlen(word));
+        if (QByteArrayView(bytes).sliced(at).startsWith(QByteArrayView(word, length))) {
+            at += length;
+            return true;
+        }
+        return false;
+    };
+    // name="value" (either quote, blanks around "="): the value, and where it starts.
+    qsizetype valueAt = 0;
+    auto attribute = [&](const char *name) -> std::optional<QByteArray> {
+        if (!take(name))
+            return std::nullopt;
+        blanks();
+        if (!take("="))
+            return std::nullopt;
+        blanks();
+        if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\''))
+            return std::nullopt;
+        const char quote = bytes[at++];
+        const qsizetype end = bytes.indexOf(quote, at);
+        if (end < 0)
+            return std::nullopt;
+        valueAt = at;
+        at = end + 1;
+        return bytes.mid(valueAt, end - valueAt);
+    };
+    if (!take("<?xml") || !blanks() || attribute("version") != QByteArray("1.1"))
+        return false;
+    const qsizetype minor = valueAt + 2;
+    // The placeholders are UTF-8: a file in another encoding keeps its "1.1" and is refused.
+    if (blanks() && QByteArrayView(bytes).sliced(at).startsWith("encoding")) {
+        const QByteArray name = attribute("encoding").value_or(QByteArray()).toLower();
+        if (name != "utf-8" && name != "utf8")
+            return false;
+    }
+    bytes[minor] = '0';
     return true;
 }
 
@@ -198,7 +530,8 @@ bool isNcName(const QString &name)
 
 // ---- output ----------------------------------------------------------------------------
 
-// Buffers what the XML writer gives, hashes it and hands it on in large blocks.
+// Buffers what the XML writer gives, hashes it and hands it on in large blocks; for an XML 1.1
+// file it turns the placeholders into character references on the way.
 class HashingDevice : public QIODevice
 {
 public:
@@ -206,10 +539,13 @@ public:
     {
         open(QIODevice::WriteOnly);
     }
+    void writeReferences() { m_references = true; }
     bool flushAll()
     {
         if (m_buffer.isEmpty())
             return m_ok;
+        if (m_references)
+            m_buffer = placeholdersToReferences(m_carry, m_buffer);
         m_hash.addData(m_buffer);
         m_ok = m_ok && m_target.write(m_buffer) == m_buffer.size();
         m_buffer.clear();
@@ -230,6 +566,8 @@ protected:
 private:
     QIODevice &m_target;
     QCryptographicHash m_hash;
+    QByteArray m_carry;
+    bool m_references = false;
     QByteArray m_buffer;
     bool m_ok = true;
 };
@@ -275,22 +613,34 @@ struct XmlTableWriter::Private
     QStringList xmlNames;
     QString error;
     QIODevice *target = nullptr;
+    bool xml11 = false;
+    bool needsXml11 = false;
 };
 
-XmlTableWriter::XmlTableWriter(QIODevice &target) : d(std::make_unique<Private>(target))
+XmlTableWriter::XmlTableWriter(QIODevice &target, Version version) : d(std::make_unique<Private>(target))
 {
     d->target = &target;
     d->xml.setAutoFormattingIndent(-1);
+    d->xml11 = version == Version::Xml11;
+    if (d->xml11)
+        d->device.writeReferences();
 }
 
 XmlTableWriter::~XmlTableWriter() = default;
 
 QString XmlTableWriter::errorText() const { return d->error; }
 
+bool XmlTableWriter::needsXml11() const { return d->needsXml11; }
+
 void XmlTableWriter::writeSchema(const QList<FieldDef> &columns)
 {
     QXmlStreamWriter &x = d->xml;
     d->columns = columns;
+    // ADO writes no declaration; only an XML 1.1 file needs one.
+    if (d->xml11) {
+        x.writeStartDocument(QStringLiteral("1.1"));
+        x.writeCharacters(QStringLiteral("\n"));
+    }
     x.writeStartElement(QStringLiteral("xml"));
     x.writeNamespace(NsSchema, QStringLiteral("s"));
     x.writeNamespace(NsTypes, QStringLiteral("dt"));
@@ -384,7 +734,13 @@ bool XmlTableWriter::writeRow(const QVariantList &stored)
             break;
         default:
             text = v.toString();
-            ok = isXmlText(text);
+            if (d->xml11) {
+                text = withPlaceholders(text);
+            } else if (!isXmlText(text)) {
+                // Written again as XML 1.1 (see WriteXmlTable).
+                d->needsXml11 = true;
+                ok = false;
+            }
         }
         if (!ok) {
             d->error = fillMessage(SCnXmlValueNotSaved, {quoted(f.name), quoted(v.toString().left(40))});
@@ -406,6 +762,43 @@ bool XmlTableWriter::finish()
     return d->target->write(trailer) == trailer.size();
 }
 
+namespace {
+
+// Empties what was written from `start` on, so that the table can be written again.
+bool rewind(QIODevice &target, qint64 start)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(&target)) {
+        if (!file->flush() || !file->resize(start))
+            return false;
+    } else if (auto *buffer = qobject_cast<QBuffer *>(&target)) {
+        buffer->buffer().truncate(start);
+    } else {
+        return false;
+    }
+    return target.seek(start);
+}
+
+bool writeTable(QSqlQuery &query, const QList<FieldDef> &columns, QIODevice &target, XmlTableWriter::Version version,
+                QString *errorText, bool *needsXml11)
+{
+    XmlTableWriter writer(target, version);
+    writer.writeSchema(columns);
+    QVariantList row(columns.size());
+    while (query.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            row[i] = query.isNull(i) ? QVariant() : query.value(i);
+        if (!writer.writeRow(row)) {
+            *needsXml11 = writer.needsXml11();
+            if (errorText)
+                *errorText = writer.errorText();
+            return false;
+        }
+    }
+    return writer.finish();
+}
+
+} // namespace
+
 bool WriteXmlTable(QSqlQuery &query, const QList<FieldDef> &definitions, QIODevice &target, QString *errorText)
 {
     const QSqlRecord record = query.record();
@@ -418,30 +811,45 @@ bool WriteXmlTable(QSqlQuery &query, const QList<FieldDef> &definitions, QIODevi
                 f = FieldDef{f.name, d.type, d.size, {}};
         columns << f;
     }
-    XmlTableWriter writer(target);
-    writer.writeSchema(columns);
-    QVariantList row(columns.size());
-    while (query.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            row[i] = query.isNull(i) ? QVariant() : query.value(i);
-        if (!writer.writeRow(row)) {
-            if (errorText)
-                *errorText = writer.errorText();
-            return false;
-        }
-    }
-    return writer.finish();
+    const qint64 start = target.pos();
+    bool needsXml11 = false;
+    if (writeTable(query, columns, target, XmlTableWriter::Version::Xml10, errorText, &needsXml11))
+        return true;
+    if (!needsXml11)
+        return false;
+    // Rare: a text holds a character that XML 1.0 cannot carry. The table is written again,
+    // from the same statement, as XML 1.1 (inside the backup's read transaction it reads the
+    // same rows).
+    const bool prepared = !query.boundValues().isEmpty();
+    if (!rewind(target, start) || !(prepared ? query.exec() : query.exec(query.lastQuery())))
+        return false;
+    if (errorText)
+        errorText->clear();
+    return writeTable(query, columns, target, XmlTableWriter::Version::Xml11, errorText, &needsXml11);
 }
 
 // ---- recognising and checking ------------------------------------------------------------
 
 bool isXmlTableStart(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    while (!bytes.isEmpty() && (bytes[0] == ' ' || bytes[0] == '\t' || bytes[0] == '\r' || bytes[0] == '\n'))
-        bytes = bytes.sliced(1);
-    return bytes.startsWith("<?xml") || bytes.startsWith("<xml") || bytes.startsWith("<!--");
+    // UTF-8 (with or without its byte-order mark), or UTF-16 with one, as ADO writes through
+    // a Unicode stream: the reader takes either.
+    QString start;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes[0] == '\xFF';
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+            start += QChar(little ? char16_t(uchar(bytes[i]) | uchar(bytes[i + 1]) << 8)
+                                  : char16_t(uchar(bytes[i]) << 8 | uchar(bytes[i + 1])));
+    } else {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        start = QString::fromLatin1(bytes);
+    }
+    qsizetype i = 0;
+    while (i < start.size() && (start[i] == u' ' || start[i] == u'\t' || start[i] == u'\r' || start[i] == u'\n'))
+        ++i;
+    const QStringView rest = QStringView(start).sliced(i);
+    return rest.startsWith(u"<?xml") || rest.startsWith(u"<xml") || rest.startsWith(u"<!--");
 }
 
 XmlDigest CheckXmlTableDigest(QIODevice &file)
@@ -475,6 +883,8 @@ XmlDigest CheckXmlTableDigest(QIODevice &file)
 }
 
 // ---- reader ------------------------------------------------------------------------------
+
+XmlTableReader::~XmlTableReader() = default;
 
 XmlTableReader::XmlTableReader(QIODevice &source) : m_source(source)
 {
@@ -510,11 +920,30 @@ bool XmlTableReader::next()
         if (m_block.isEmpty())
             m_block.resize(64 * 1024);
         const qint64 n = m_source.read(m_block.data(), m_block.size());
-        if (n <= 0)
+        const bool end = n <= 0;
+        if (feed(end ? QByteArray() : QByteArray(m_block.constData(), n), end) == 0 && end)
             return m_rootClosed ? false : fail(SCnXmlIncomplete);
-        m_xml.addData(QByteArray(m_block.constData(), n));
-        m_pending += n;
+        m_pending += std::max<qint64>(n, 0);
     }
+}
+
+qint64 XmlTableReader::feed(QByteArray bytes, bool end)
+{
+    // The first bytes say whether the file is XML 1.1.
+    if (m_sniffing) {
+        m_head += bytes;
+        if (m_head.size() < 64 && !end)
+            return 0;
+        m_sniffing = false;
+        bytes = std::exchange(m_head, {});
+        if (takeXml11Declaration(bytes))
+            m_xml11 = std::make_unique<Xml11Filter>();
+    }
+    if (m_xml11)
+        bytes = m_xml11->feed(bytes, end);
+    if (!bytes.isEmpty())
+        m_xml.addData(bytes);
+    return bytes.size();
 }
 
 namespace {
@@ -601,17 +1030,8 @@ bool XmlTableReader::readSchema()
         for (int k = 0; k < i; ++k)
             if (m_columns[i].name.compare(m_columns[k].name, Qt::CaseInsensitive) == 0 || m_columns[i].xmlName == m_columns[k].xmlName)
                 return fail(fillMessage(SCnXmlFieldTwice, {quoted(m_columns[i].name)}));
-    for (XmlColumn &c : m_columns) {
-        c.minValue = std::numeric_limits<qint64>::min();
-        c.maxValue = std::numeric_limits<qint64>::max();
-        if (c.type == FieldType::SmallInt) {
-            c.minValue = -32768;
-            c.maxValue = 32767;
-        } else if (c.type == FieldType::Integer || c.type == FieldType::AutoInc) {
-            c.minValue = std::numeric_limits<qint32>::min();
-            c.maxValue = std::numeric_limits<qint32>::max();
-        }
-    }
+    for (XmlColumn &c : m_columns)
+        c.setRange();
     m_inData = true;
     return true;
 }
@@ -697,7 +1117,28 @@ int XmlTableReader::columnIndex(const QString &name) const
     return -1;
 }
 
-bool XmlTableReader::convert(const XmlColumn &column, QStringView text, QVariant &value)
+void XmlColumn::setRange()
+{
+    minValue = std::numeric_limits<qint64>::min();
+    maxValue = std::numeric_limits<qint64>::max();
+    if (type == FieldType::SmallInt) {
+        minValue = -32768;
+        maxValue = 32767;
+    } else if (type == FieldType::Integer || type == FieldType::AutoInc) {
+        minValue = std::numeric_limits<qint32>::min();
+        maxValue = std::numeric_limits<qint32>::max();
+    }
+}
+
+XmlColumn XmlColumn::ofKind(FieldType type)
+{
+    XmlColumn c;
+    c.type = type;
+    c.setRange();
+    return c;
+}
+
+bool ConvertRowsetValue(const XmlColumn &column, QStringView text, QVariant &value)
 {
     switch (column.type) {
     case FieldType::Text:
@@ -816,7 +1257,13 @@ bool XmlTableReader::readRow(QVariantList &row)
         if (index < 0)
             continue; // not in the schema: ignored, as ADO does
         expect = index + 1;
-        if (!convert(m_columns[index], a.value(), row[index]))
+        QStringView value = a.value();
+        if (m_xml11 && value.contains(QChar(PlaceholderMark))) {
+            if (!withoutPlaceholders(value, m_text))
+                return fail(fillMessage(SCnXmlValueWrong, {QString::number(m_xml.lineNumber()), quoted(m_columns[index].name), quoted(value.left(40).toString())}));
+            value = m_text;
+        }
+        if (!ConvertRowsetValue(m_columns[index], value, row[index]))
             return fail(fillMessage(SCnXmlValueWrong, {QString::number(m_xml.lineNumber()), quoted(m_columns[index].name), quoted(a.value().left(40).toString())}));
     }
     if (!nextStructural())

@@ -28,17 +28,31 @@ struct XmlColumn
     qint64 minValue = 0, maxValue = 0; // integer range of the declared type
     int number = 0;       // rs:number, the column's place
     bool autoNumber = false;
+
+    void setRange(); // minValue and maxValue from the type
+    // A column of that kind with no width of its own.
+    static XmlColumn ofKind(FieldType type);
 };
 
+// The text of one value, as a rowset file holds it, checked against its column's kind and width
+// and given in its stored form (see XmlTableReader); false when it is no value of that column.
+bool ConvertRowsetValue(const XmlColumn &column, QStringView text, QVariant &value);
+
 // Writes a table file from an executed query; the column kinds come from the definitions given
-// by name. False with errorText set when a value cannot be written or the device refused a byte.
+// by name. A table with a text that XML 1.0 cannot carry is written again from the start as XML
+// 1.1 (the query is run again; the device must be a file or a buffer). False with errorText set
+// when a value cannot be written or the device refused a byte.
 bool WriteXmlTable(QSqlQuery &query, const QList<FieldDef> &definitions, QIODevice &target, QString *errorText = nullptr);
 
-// Writes the same format from columns and stored values (tests, benchmarks, seeds).
+// Writes the same format from columns and stored values (tests, benchmarks, seeds). A file whose
+// texts hold characters that XML 1.0 cannot carry (control characters among them) is an XML 1.1
+// document with those characters as character references: XML 1.1 readers see them, XML 1.0
+// readers (ADO's) refuse the file, our reader restores them exactly.
 class XmlTableWriter
 {
 public:
-    explicit XmlTableWriter(QIODevice &target);
+    enum class Version { Xml10, Xml11 };
+    explicit XmlTableWriter(QIODevice &target, Version version = Version::Xml10);
     ~XmlTableWriter();
     void writeSchema(const QList<FieldDef> &columns);
     // Stored values in column order: null, qlonglong, QString, QByteArray. False when a value
@@ -46,6 +60,8 @@ public:
     bool writeRow(const QVariantList &stored);
     bool finish(); // closes the document and writes the digest comment
     QString errorText() const;
+    // The last writeRow failed only because a text needs XML 1.1.
+    bool needsXml11() const;
 
 private:
     struct Private;
@@ -64,10 +80,13 @@ XmlDigest CheckXmlTableDigest(QIODevice &file);
 // width and given in its stored form (see FieldDef): text as QString, integers, Booleans and
 // money (ten-thousandths) as qlonglong, dates as "yyyy-MM-dd HH:mm:ss[.zzz]", binary as
 // QByteArray, NULL as an invalid QVariant.
+class Xml11Filter;
+
 class XmlTableReader
 {
 public:
     explicit XmlTableReader(QIODevice &source);
+    ~XmlTableReader();
     // Reads up to the first row; false when the file is not a rowset of the expected shape.
     bool readSchema();
     const QList<XmlColumn> &columns() const { return m_columns; }
@@ -82,15 +101,19 @@ public:
 
 private:
     bool next();
+    qint64 feed(QByteArray bytes, bool end);
     bool nextStructural();
     bool fail(const QString &why);
     bool readColumn(int order);
-    bool convert(const XmlColumn &column, QStringView text, QVariant &value);
     bool skipToEnd();
 
     QIODevice &m_source;
     QXmlStreamReader m_xml;
     QByteArray m_block;
+    QByteArray m_head;                   // the first bytes, until the declaration is known
+    bool m_sniffing = true;
+    std::unique_ptr<Xml11Filter> m_xml11; // set for an XML 1.1 file
+    QString m_text;
     qint64 m_pending = 0;
     QList<XmlColumn> m_columns;
     QString m_rowName;

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/LoginUnit.h"
+#include "admin/ADOBackUP.h"
 #include "data/DataMUnit.h"
 #include "data/MsgBox.h"
 #include "data/UserAction.h"
@@ -19,6 +20,8 @@ std::optional<int> startUp(TDataM &dataModule)
     DataM = &dataModule;
     switch (dataModule.DataModuleCreate()) {
     case TDataM::StartResult::Ready:
+        // Work folders of a backup or restore that was killed hold company data: gone now.
+        TADOBackUP::RemoveLeftovers();
         break;
     case TDataM::StartResult::UpdatePending:
         return 0;

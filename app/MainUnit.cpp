@@ -9,6 +9,7 @@
 #include "libs/report/ReportTexts.h"
 #include "libs/platform/RegionalFormat.h"
 #include "ui/BillRegistry.h"
+#include "ui/HelpWindow.h"
 #include "ui/Icons.h"
 #include "ui/Skins.h"
 #include "ui/WindowTranslator.h"
@@ -118,7 +119,10 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent), m_mdi(new QMdiArea(th
     buildMenus();
     buildToolbar();
     buildStatusBar();
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { updateWindowMenu(); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        childActivated(sub);
+        updateWindowMenu();
+    });
     runUserAction([this] { FormCreate(); });
     updateWindowMenu(); // no child window yet: the window actions start disabled
 }
@@ -202,7 +206,10 @@ void TMainFrm::buildMenus()
     connectAction(M5N4, &QAction::triggered, this, [this] { M5N4Click(); });
     connectAction(M6N2, &QAction::triggered, this, [this](bool checked) { setToolbarShown(checked); });
     connectAction(M6N3, &QAction::triggered, this, [this](bool checked) { setStatusShown(checked); });
-    connectAction(M6N4, &QAction::triggered, this, [this] { m_mdi->cascadeSubWindows(); });
+    connectAction(M6N4, &QAction::triggered, this, [this] {
+        m_childrenMaximised = false;
+        m_mdi->cascadeSubWindows();
+    });
     connectAction(M6N5, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
     connectAction(M6N6, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
     connectAction(M6N7, &QAction::triggered, this, [this] {
@@ -538,7 +545,12 @@ QMdiSubWindow *TMainFrm::addChild(QWidget *window)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // A window that closes itself takes its frame with it.
     connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub](Qt::WindowStates before, Qt::WindowStates now) { childStateChanged(sub, before, now); });
     if (maximised) {
+        // A window that opens maximised makes every child show maximised again, however the
+        // others were left.
+        m_childrenMaximised = true;
         // Restoring returns to the geometry before maximising: make that a usable window,
         // three quarters of the work area (at least the window's minimum), centred.
         const QSize area = m_mdi->viewport()->size();
@@ -562,6 +574,46 @@ QMdiSubWindow *TMainFrm::addChild(QWidget *window)
     sub->resize(want.boundedTo(area));
     sub->move(qMax(0, qMin(sub->x(), area.width() - sub->width())), qMax(0, qMin(sub->y(), area.height() - sub->height())));
     return sub;
+}
+
+void TMainFrm::childActivated(QMdiSubWindow *sub)
+{
+    // Qt maximises the window that comes to the front only while the one it replaces is
+    // maximised, and a window that closes maximised is no longer that one: the frame keeps the
+    // children's state itself, as an MDI frame does.
+    if (sub && m_childrenMaximised && sub->isVisible() && !sub->isMaximized() && !sub->isMinimized())
+        sub->showMaximized();
+    // The keyboard goes into the window in front, so that keys and menu keys work at once.
+    if (sub && sub->widget() && !sub->isAncestorOf(QApplication::focusWidget())) {
+        QWidget *window = sub->widget();
+        if (window->focusProxy() || window->focusPolicy() != Qt::NoFocus)
+            window->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+                if (window->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    w->setFocus(Qt::ActiveWindowFocusReason);
+                    break;
+                }
+    }
+}
+
+void TMainFrm::childStateChanged(QMdiSubWindow *sub, Qt::WindowStates before, Qt::WindowStates now)
+{
+    const bool was = before & Qt::WindowMaximized;
+    const bool is = now & Qt::WindowMaximized;
+    if (is && !was) {
+        m_childrenMaximised = true;
+        return;
+    }
+    if (!was || is || (now & Qt::WindowMinimized))
+        return;
+    // Qt restores the window it puts behind when another comes to the front maximised; only a
+    // window that stays in front restored was restored by the clerk, and then every child
+    // shows restored.
+    QTimer::singleShot(0, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+        if (sub && sub == m_mdi->activeSubWindow() && sub->isVisible() && !sub->isMaximized() && !sub->isMinimized())
+            m_childrenMaximised = false;
+    });
 }
 
 void TMainFrm::openSingleChild(const QString &className, int picture, QPointer<QMdiSubWindow> &instance)
@@ -598,13 +650,13 @@ void TMainFrm::M5N4Click() { close(); }
 
 void TMainFrm::M7N1Click()
 {
-    // The user manual of the language in use, opened by the desktop's own handler.
+    // The user manual of the language in use: the desktop's handler, else our own window.
     const QString help = AppPath + HelpFileName(Language);
     if (!QFileInfo(help).isFile()) {
         MsgBox(SCnHelpFileNotExist, MsgError);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    OpenHelpFile(help, this);
 }
 
 QString HelpFileName(int language)
@@ -725,6 +777,7 @@ void TMainFrm::tile(Qt::Orientation orientation)
             windows << sub;
     if (windows.isEmpty())
         return;
+    m_childrenMaximised = false;
     const QRect area = m_mdi->viewport()->rect();
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {

@@ -103,6 +103,8 @@ private:
     void openDialog(const QString &className);
     void openSingleChild(const QString &className, int picture, QPointer<QMdiSubWindow> &instance);
     QMdiSubWindow *addChild(QWidget *window);
+    void childActivated(QMdiSubWindow *sub);
+    void childStateChanged(QMdiSubWindow *sub, Qt::WindowStates before, Qt::WindowStates now);
     void tile(Qt::Orientation orientation);
     void setToolbarShown(bool shown);
     void setStatusShown(bool shown);
@@ -114,6 +116,8 @@ private:
     QPointer<QMdiSubWindow> m_reportInfo;     // the template window
     QPointer<QMdiSubWindow> m_customerManage; // the customer book
     QAction *m_checkedSkinEntry = nullptr; // the entry of the look in use
+    // Whether the children show maximised: each comes to the front maximised while it holds.
+    bool m_childrenMaximised = true;
     bool m_shownOnce = false;
     bool m_applyingTexts = false;
 };

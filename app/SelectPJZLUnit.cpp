@@ -4,6 +4,7 @@
 #include "libs/dataset/DataSetModel.h"
 #include "libs/platform/IniFile.h"
 #include "ui/GridLayoutStore.h"
+#include "ui/GridTexts.h"
 #include "ui/Icons.h"
 #include "ui/RowNumberHeader.h"
 
@@ -99,19 +100,19 @@ TSelectPJZLFrm::TSelectPJZLFrm(QWidget *parent) : QDialog(parent)
     auto *navigator = new QHBoxLayout;
     navigator->setContentsMargins(2, 0, 2, 2);
     navigator->setSpacing(1);
-    auto addMove = [this, navigator](const char *icon, const QString &tip, int step) {
+    auto addMove = [this, navigator](const char *icon, GridText hint, int step) {
         auto *button = new QToolButton(this);
         button->setIcon(ThemeImage("actions", icon));
-        button->setToolTip(tip);
+        setGridTextHint(button, hint);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         navigator->addWidget(button);
         connectAction(button, &QToolButton::clicked, this, [this, step] { moveBy(step); });
     };
-    addMove("go-first", QStringLiteral("第一条"), -1000000000);
-    addMove("go-previous", QStringLiteral("上一条"), -1);
-    addMove("go-next", QStringLiteral("下一条"), 1);
-    addMove("go-last", QStringLiteral("最后一条"), 1000000000);
+    addMove("go-first", GridText::FirstRecord, -1000000000);
+    addMove("go-previous", GridText::PriorRecord, -1);
+    addMove("go-next", GridText::NextRecord, 1);
+    addMove("go-last", GridText::LastRecord, 1000000000);
     navigator->addStretch();
 
     auto *layout = new QVBoxLayout(this);

@@ -99,6 +99,12 @@ std::pair<QString, int> message(const CustomerSheet::Outcome &o)
         return refused(fillMessage(SCnMsgImportLineBreak, {row, o.column}));
     case R::Refused:
         return refused(fillMessage(SCnMsgImportRefused, row));
+    case R::LongNumber:
+        return refused(fillMessage(SCnMsgImportLongNumber, {row, o.column}));
+    case R::FormulaNoValue:
+        return refused(fillMessage(SCnMsgImportFormulaNoValue, {row, o.column}));
+    case R::ControlCharacter:
+        return refused(fillMessage(SCnMsgImportControlCharacter, {row, o.column}));
     }
     return {SCnMsgImport5, MsgWarning};
 }

@@ -1,10 +1,12 @@
 #include "data/CustomerSheet.h"
 
+#include "data/InputHelpers.h"
 #include "libs/platform/DateFormats.h"
 #include "libs/spreadsheet/SpreadsheetReader.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cmath>
 
@@ -13,10 +15,15 @@ QString CustomerSheet::cellText(const QVariant &cell)
     switch (cell.typeId()) {
     case QMetaType::Double: {
         const double v = cell.toDouble();
+        if (!std::isfinite(v))
+            return QString::number(v);
         // 123 reads "123", not "123.0"; a code typed as a number is a whole number.
-        if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15)
+        if (v == std::trunc(v) && std::fabs(v) < 1e15)
             return QString::number(qint64(v));
-        return QString::number(v, 'g', 15);
+        if (std::fabs(v) >= 1e15)
+            return QString::number(v, 'f', QLocale::FloatingPointShortest);
+        // As the spreadsheet shows it: 0.1 + 0.2 reads 0.3.
+        return QString::number(QString::number(v, 'g', 15).toDouble(), 'f', QLocale::FloatingPointShortest);
     }
     case QMetaType::Bool:
         return cell.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -31,6 +38,22 @@ QString CustomerSheet::cellText(const QVariant &cell)
     }
 }
 
+bool CustomerSheet::isLongNumber(const QVariant &cell)
+{
+    if (cell.typeId() != QMetaType::Double)
+        return false;
+    const double v = cell.toDouble();
+    if (!(std::fabs(v) >= 1e15))
+        return false;
+    int digits = 0;
+    for (const QChar ch : QString::number(v, 'e', QLocale::FloatingPointShortest)) {
+        if (ch == u'e')
+            break;
+        digits += ch.isDigit();
+    }
+    return digits > 15;
+}
+
 CustomerSheet::Outcome CustomerSheet::read(const QString &path, QSet<QString> codes, const Store &store,
                                            const Progress &progress) const
 {
@@ -39,12 +62,14 @@ CustomerSheet::Outcome CustomerSheet::read(const QString &path, QSet<QString> co
     out.sheet = info.completeBaseName();
 
     SpreadsheetReader reader;
+    reader.setProgress(progress);
     switch (reader.open(path)) {
     case SpreadsheetReader::Status::Ok: break;
     case SpreadsheetReader::Status::CannotOpen: out.result = Result::CannotOpen; return out;
     case SpreadsheetReader::Status::NotSpreadsheet: out.result = Result::NotSpreadsheet; return out;
     case SpreadsheetReader::Status::Encrypted: out.result = Result::Encrypted; return out;
     case SpreadsheetReader::Status::Damaged: out.result = Result::Damaged; return out;
+    case SpreadsheetReader::Status::Cancelled: out.result = Result::Cancelled; return out;
     }
 
     const QStringList sheets = reader.sheetNames();
@@ -64,7 +89,6 @@ CustomerSheet::Outcome CustomerSheet::read(const QString &path, QSet<QString> co
                 return i;
         return 0;
     }();
-    int rows = 0;
     bool failed = false;
     const auto refuse = [&](Result result, int sheetRow, int column) {
         out.result = result;
@@ -76,11 +100,6 @@ CustomerSheet::Outcome CustomerSheet::read(const QString &path, QSet<QString> co
     };
 
     const SpreadsheetReader::Status status = reader.readSheet(sheet, [&](int sheetRow, const QVariantList &cells) {
-        if (progress && (++rows & 255) == 0 && !progress(reader.progress())) {
-            out.result = Result::Cancelled;
-            failed = true;
-            return false;
-        }
         if (cellOf.isEmpty()) {
             // The first row that holds anything names the columns.
             QStringList headers;
@@ -96,6 +115,7 @@ CustomerSheet::Outcome CustomerSheet::read(const QString &path, QSet<QString> co
                 }
                 cellOf << at;
             }
+            reader.keepColumns(cellOf); // the rest of a row is not even kept
             return true;
         }
 
@@ -103,9 +123,17 @@ CustomerSheet::Outcome CustomerSheet::read(const QString &path, QSet<QString> co
         values.reserve(m_columns.size());
         bool any = false;
         for (int i = 0; i < m_columns.size(); ++i) {
-            const QString text = cellText(cells.value(cellOf[i])).trimmed();
-            any = any || !text.isEmpty();
-            values << text;
+            // What the file holds wrongly is refused before anything else, duplicates too.
+            const QVariant cell = cells.value(cellOf[i]);
+            if (cell.metaType() == QMetaType::fromType<SpreadsheetReader::FormulaWithoutValue>())
+                return refuse(Result::FormulaNoValue, sheetRow, i);
+            if (isLongNumber(cell))
+                return refuse(Result::LongNumber, sheetRow, i);
+            const QString text = cellText(cell);
+            if (hasControlCharacters(text))
+                return refuse(Result::ControlCharacter, sheetRow, i);
+            any = any || !text.trimmed().isEmpty();
+            values << text.trimmed();
         }
         if (!any)
             return true; // a row with nothing under the customer columns
@@ -145,7 +173,9 @@ CustomerSheet::Outcome CustomerSheet::read(const QString &path, QSet<QString> co
     if (failed)
         return out;
     if (status != SpreadsheetReader::Status::Ok) {
-        out.result = status == SpreadsheetReader::Status::Encrypted ? Result::Encrypted : Result::Damaged;
+        out.result = status == SpreadsheetReader::Status::Cancelled ? Result::Cancelled
+                   : status == SpreadsheetReader::Status::Encrypted ? Result::Encrypted
+                                                                      : Result::Damaged;
         return out;
     }
     if (cellOf.isEmpty() && !m_columns.isEmpty()) {

@@ -35,6 +35,9 @@ public:
         TooLong,   // sheetRow, column, width
         LineBreak, // sheetRow, column: a line break in a one-line field
         Refused,   // sheetRow: the store refused the customer
+        LongNumber,       // sheetRow, column: a number with more digits than the spreadsheet keeps
+        FormulaNoValue,   // sheetRow, column: a formula whose result the file does not hold
+        ControlCharacter, // sheetRow, column
     };
     struct Outcome
     {
@@ -57,10 +60,15 @@ public:
     // Reads the sheet that bears the file's name (the name without folder and last extension),
     // or the only sheet of the workbook. A code that codes holds, or that an earlier row
     // brought, counts as a duplicate and the row is skipped. Stops at the first refused row.
+    // Progress is told as the file is read, also over stretches of empty rows.
     Outcome read(const QString &path, QSet<QString> codes, const Store &store, const Progress &progress = {}) const;
 
-    // The text a cell shows: a whole number without decimals, dates in the program's format.
+    // The text a cell shows: a whole number as its digits, other numbers to 15 significant
+    // digits and never in exponent form, dates in the program's format.
     static QString cellText(const QVariant &cell);
+    // A number with more significant digits than a spreadsheet keeps (15), such as an account
+    // number typed into a number cell: its last digits are already lost.
+    static bool isLongNumber(const QVariant &cell);
 
 private:
     QList<CustomerColumn> m_columns;

@@ -26,6 +26,14 @@ namespace {
 const QString RegistryKey = QStringLiteral("\\SOFTWARE\\Corvane\\Tallyfern");
 const QString ChequeTemplateFile = QStringLiteral("mb/通用支票2010.rmf");
 
+// The built-in cheque template file cannot be read. Start-up ends before the log-in, so the
+// clerk's remedy is in the folder, not in a window of the program.
+class TemplateFileError : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 void requireFields(DataSet &ds, std::initializer_list<const char *> fields)
 {
     for (const char *f : fields) {
@@ -135,8 +143,8 @@ TDataM::StartResult TDataM::DataModuleCreate()
 
     // 6. The skin: its file is loaded when it exists, else the built-in look stays.
     SkinName = IniReadString(SetIniFile(), AppSection, QStringLiteral("skin"), QString());
-    if (SkinData1Load && !SkinName.isEmpty())
-        SkinData1Load(SkinName);
+    if (SkinData1Load)
+        SkinData1Load(SkinName); // an empty name keeps the built-in look
 
     // 7.-8. Connection strings and the language.
     ConnStrGB = connectionStringFor(QStringLiteral("pj.mdb"));
@@ -164,6 +172,11 @@ TDataM::StartResult TDataM::DataModuleCreate()
     QString step;
     try {
         connectAndUpgrade(step);
+    } catch (const TemplateFileError &e) {
+        MsgBox(SCnConnectError + QStringLiteral("\r\n") + fillMessage(SCnTemplateFileDamaged, ChequeTemplateFile)
+                   + QStringLiteral("\r\n") + e.message() + QStringLiteral("\r\n") + step + QStringLiteral("\r\n") + AppPath,
+               MsgError);
+        return StartResult::Ended;
     } catch (const DbError &e) {
         MsgBox(connectErrorText(e) + QStringLiteral("\r\n") + step + QStringLiteral("\r\n") + AppPath, MsgError);
         return StartResult::Ended;
@@ -225,23 +238,24 @@ void TDataM::SwitchDatabase(int language)
 
 void TDataM::connectAndUpgrade(QString &step)
 {
-    step = QStringLiteral("准备连接");
+    // The step names where a failure happened, in the language of the message it ends.
+    step = InterfaceText(QStringLiteral("准备连接"));
     ConnData->open();
-    step = QStringLiteral("连接完成");
-    step = QStringLiteral("更新表");
+    step = InterfaceText(QStringLiteral("连接完成"));
+    step = InterfaceText(QStringLiteral("更新表"));
     if (!FieldExists(*ConnData, QStringLiteral("bank"), QStringLiteral("BankNum"))) {
         CFGCommand.commandText = QStringLiteral("alter table bank add BankNum VARCHAR(50)");
         CFGCommand.parameters.clear();
         CFGCommand.execute();
     }
     EnsureQueryIndexes(*ConnData);
-    step = QStringLiteral("打开表");
+    step = InterfaceText(QStringLiteral("打开表"));
     CompanyTable->open();
     if (QFileInfo(AppPath + ChequeTemplateFile).isFile()) {
-        step = QStringLiteral("模板更新");
+        step = InterfaceText(QStringLiteral("模板更新"));
         refreshBuiltInChequeTemplate();
     }
-    step = QStringLiteral("连接并更新成功");
+    step = InterfaceText(QStringLiteral("连接并更新成功"));
 }
 
 QString TDataM::connectErrorText(const DbError &error)
@@ -306,15 +320,15 @@ void TDataM::refreshBuiltInChequeTemplate()
 
     QFile file(AppPath + ChequeTemplateFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Cannot open the template file '%1'.").arg(file.fileName()));
+        throw TemplateFileError(QStringLiteral("Cannot open the template file '%1'.").arg(file.fileName()));
     const QByteArray data = file.readAll();
     if (data.isEmpty())
-        throw DbError(QStringLiteral("The template file '%1' is empty.").arg(file.fileName()));
+        throw TemplateFileError(QStringLiteral("The template file '%1' is empty.").arg(file.fileName()));
     // The engine validates the file before anything is written: a damaged file stops the
     // start-up with its reason and leaves the stored templates as they are.
     QString loadError;
     if (!RMReport1->loadFromData(data, QFileInfo(file.fileName()).fileName(), &loadError))
-        throw DbError(loadError);
+        throw TemplateFileError(loadError);
 
     const QDateTime now = QDateTime::currentDateTime();
     Transaction transaction(*ConnData);

@@ -114,7 +114,7 @@ extern TDataM *DataM;
 
 // The window layer's skin engine registers its loader here, as the data module includes no
 // window code; start-up hands it the skin name chosen in set.ini. A name without a skin file
-// leaves the built-in look.
+// (or an empty name) keeps the built-in look.
 using SkinFileLoader = bool (*)(const QString &skinName);
 extern SkinFileLoader SkinData1Load;
 

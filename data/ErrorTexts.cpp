@@ -20,6 +20,10 @@ const QString &dbKindText(DbError::Kind kind)
     case DbError::Kind::Busy: return SCnDbErrBusy;
     case DbError::Kind::DiskFull: return SCnDbErrFull;
     case DbError::Kind::TooLong: return SCnDbErrTooLong;
+    case DbError::Kind::RowChanged: return SCnDbErrRowChanged;
+    case DbError::Kind::Editing: return SCnDbErrEditing;
+    case DbError::Kind::OutOfRange: return SCnDbErrAmountRange;
+    case DbError::Kind::BadValue: return SCnDbErrBadValue;
     case DbError::Kind::Other: break;
     }
     return SCnDbErrGeneral;
@@ -29,7 +33,12 @@ const QString &dbKindText(DbError::Kind kind)
 
 QString DbErrorText(const DbError &e)
 {
-    return withDetail(dbKindText(e.kind()), DbError::typeName() + u' ' + e.message());
+    // A text about a field names it in the clerk's words (its caption).
+    const QString text = fillMessage(dbKindText(e.kind()), e.subject());
+    // Another program's change and a pending edit are no fault: the words say all there is.
+    if (e.kind() == DbError::Kind::RowChanged || e.kind() == DbError::Kind::Editing)
+        return text;
+    return withDetail(text, DbError::typeName() + u' ' + e.message());
 }
 
 QString IniWriteErrorText(const IniWriteError &e)

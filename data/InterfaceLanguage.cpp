@@ -1,5 +1,7 @@
 #include "data/InterfaceLanguage.h"
 
+#include "libs/dataset/TextCollation.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -101,6 +103,14 @@ QString InterfaceFontFamily(int language)
     return QString();
 }
 
+QString FontFamilyInLanguage(const QString &family, int language)
+{
+    const QString from = language == 1 ? QStringLiteral(" SC") : QStringLiteral(" TC");
+    if (!family.endsWith(from))
+        return family;
+    return family.chopped(from.size()) + (language == 1 ? QStringLiteral(" TC") : QStringLiteral(" SC"));
+}
+
 void UseChineseSystemLocale()
 {
     // LC_ALL would override the category below: what it names stays the language of the rest.
@@ -119,6 +129,8 @@ void ApplyInterfaceLanguage(int language)
     QLocale::setDefault(locale);
     missingQtTexts()->traditional = language == 1;
     loadQtTexts(locale);
+    // Grids sort texts as the language reads them: pinyin, or a Traditional locale's strokes.
+    TextCollation::setLocale(language == 1 ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN"));
 
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)

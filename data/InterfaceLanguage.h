@@ -1,7 +1,8 @@
 // What Qt itself shows follows the program's language, whatever the machine's locale: Qt's own
 // texts (standard buttons, file and print dialogs, edit menus), the locale (month and weekday
-// names, the calendar) and the interface font (the Chinese face of the language, so that Han
-// characters never take another language's shapes). Stored values and the process's fixed date
+// names, the calendar), the interface font (the Chinese face of the language, so that Han
+// characters never take another language's shapes) and the order the grids sort texts in
+// (the database connections' collation). Stored values and the process's fixed date
 // formats do not depend on any of it.
 #pragma once
 
@@ -22,3 +23,6 @@ void UseChineseSystemLocale();
 QStringList InterfaceFontFamilies(int language);
 // The family of those that is installed ("" when none is: the platform's default stays).
 QString InterfaceFontFamily(int language);
+// A face named for one script in its version for a language's script ("Noto Sans CJK SC" is
+// "Noto Sans CJK TC" in Traditional and back); a face of no script stays as it is.
+QString FontFamilyInLanguage(const QString &family, int language);

@@ -52,8 +52,6 @@ std::optional<StoredTemplate> findByCode(DbConnection &connection, const QString
 void writeDesign(DbConnection &connection, DataSet &reportTable, DataSet &backupTable, const TemplateDesign &design,
                  const QByteArray &data, const QString &editMan, const QDateTime &now)
 {
-    bool backupPosted = false;
-    bool reportPosted = false;
     try {
         Transaction transaction(connection);
         if (design.saveBackupToo) {
@@ -62,7 +60,6 @@ void writeDesign(DbConnection &connection, DataSet &reportTable, DataSet &backup
             backupTable.append();
             fill(backupTable, design, RowKind::Backup, data, editMan, now);
             backupTable.post();
-            backupPosted = true;
         }
         if (!reportTable.isActive())
             reportTable.open();
@@ -72,17 +69,12 @@ void writeDesign(DbConnection &connection, DataSet &reportTable, DataSet &backup
             reportTable.edit();
         fill(reportTable, design, design.isNew ? RowKind::New : RowKind::Edit, data, editMan, now);
         reportTable.post();
-        reportPosted = true;
         transaction.commit();
     } catch (...) {
-        // The transaction is rolled back: what the data sets wrote is gone from the database,
-        // so they must not go on showing it.
+        // The rollback has made the data sets that wrote read their rows again; the edit that
+        // was refused is dropped as well.
         dropPending(backupTable);
         dropPending(reportTable);
-        if (backupPosted)
-            backupTable.refresh();
-        if (reportPosted)
-            reportTable.refresh();
         throw;
     }
 }

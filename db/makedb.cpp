@@ -1,16 +1,18 @@
 // Makes a shipped database file from the schema, the seed rows and the shipped templates.
 // Usage: makedb <schema.sql> <seed.sql> <templates folder> <out file> [<texts file>]
 // The texts file ("Simplified=Traditional" lines) makes the Traditional database: the column
-// captions and the templates' names and descriptions are written in its language.
+// captions, the templates' names and descriptions, their faces and fixed words and the pictures
+// of their paper forms are in its language. The form pictures of both databases are drawn here
+// from the forms' descriptions, so that the two never drift apart.
 // The file is written beside the target under a temporary name and renamed at the end, so
 // a failed run never leaves half a database in the program folder.
 #include "data/Passwords.h"
+#include "db/ShippedTemplates.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QHash>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,26 +39,21 @@ QString readText(const QString &file)
     return QString::fromUtf8(f.readAll());
 }
 
-using Texts = QHash<QString, QString>;
+using Texts = TextTable;
 
 Texts readTexts(const QString &file)
 {
-    Texts texts;
     if (file.isEmpty())
-        return texts;
-    for (const QString &line : readText(file).split(u'\n')) {
-        const QString t = line.trimmed();
-        const qsizetype eq = t.indexOf(u'=');
-        if (t.isEmpty() || t.startsWith(u'#') || eq <= 0)
-            continue;
-        texts.insert(t.left(eq), t.mid(eq + 1));
-    }
-    return texts;
+        return {};
+    const auto texts = readTextTable(file);
+    if (!texts)
+        die(QStringLiteral("cannot read %1").arg(file));
+    return *texts;
 }
 
 QString inLanguage(const Texts &texts, const QString &text)
 {
-    return texts.value(text, text);
+    return inScript(texts, text);
 }
 
 // The caption behind each column ("-- caption") in the language of the texts.
@@ -124,7 +121,7 @@ void addWidthGuards(QSqlDatabase &db)
         }
         if (checks.isEmpty())
             continue;
-        for (const QString event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE")})
+        for (const QString &event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE")})
             run(db, QStringLiteral("CREATE TRIGGER \"%1_width_%2\" BEFORE %3 ON \"%1\" BEGIN %4 END")
                         .arg(table, event.toLower(), event, checks.join(u' ')));
     }
@@ -147,7 +144,8 @@ void hashPasswords(QSqlDatabase &db)
     }
 }
 
-// templates/index.json: [{"code", "typeCode", "name", "file", "explain", "noDelete", "isGrid", "bankCode", "mulCurrency"}]
+// templates/index.json: [{"code", "typeCode", "name", "file", "form", "explain", "noDelete", "isGrid",
+// "bankCode", "mulCurrency"}]; "form" names the description of the paper form behind the fields.
 void loadTemplates(QSqlDatabase &db, const QString &folder, const Texts &texts)
 {
     QFile indexFile(folder + QStringLiteral("/index.json"));
@@ -157,12 +155,17 @@ void loadTemplates(QSqlDatabase &db, const QString &folder, const Texts &texts)
         die(QStringLiteral("cannot read %1").arg(indexFile.fileName()));
     const QJsonArray list = QJsonDocument::fromJson(indexFile.readAll()).array();
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const int language = texts.isEmpty() ? 0 : 1;
     for (const QJsonValue &v : list) {
         const QJsonObject t = v.toObject();
-        QFile data(folder + u'/' + t.value(QStringLiteral("file")).toString());
-        if (!data.open(QIODevice::ReadOnly))
-            die(QStringLiteral("cannot read template %1").arg(data.fileName()));
-        const QByteArray bytes = data.readAll();
+        const QString file = folder + u'/' + t.value(QStringLiteral("file")).toString();
+        const QString form = t.value(QStringLiteral("form")).toString();
+        QString error;
+        const auto made = shippedTemplate(readText(file).toUtf8(), form.isEmpty() ? QByteArray() : readText(folder + u'/' + form).toUtf8(),
+                                          texts, language, &error);
+        if (!made)
+            die(QStringLiteral("%1: %2").arg(file, error));
+        const QByteArray bytes = *made;
         const bool noDelete = t.value(QStringLiteral("noDelete")).toBool();
         const QStringList tables = noDelete ? QStringList{QStringLiteral("Basic_Report"), QStringLiteral("Basic_Report_Bak")}
                                             : QStringList{QStringLiteral("Basic_Report")};
@@ -193,7 +196,9 @@ void loadTemplates(QSqlDatabase &db, const QString &folder, const Texts &texts)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The form pictures are drawn with the machine's fonts, without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 5 && args.size() != 6)
         die(QStringLiteral("usage: makedb <schema.sql> <seed.sql> <templates folder> <out file> [<texts file>]"));

@@ -31,7 +31,7 @@ CREATE TABLE users (
 CREATE TABLE bank (
   TaxNo VARCHAR(50),                             -- 企业税号
   Bank VARCHAR(50),                              -- 开户行
-  Account VARCHAR(30),                           -- 账号
+  Account VARCHAR(30),                           -- 帐号
   BankCode VARCHAR(3),
   BankNum VARCHAR(50)
 );
@@ -142,7 +142,7 @@ CREATE TABLE bank_jzd (
   TaxNo VARCHAR(50),                             -- 企业税号
   RemitterName VARCHAR(60),                      -- 出票人名称
   RemitterBank VARCHAR(40),                      -- 出票人开户行
-  RemitterAccount VARCHAR(30),                   -- 出票人账号
+  RemitterAccount VARCHAR(30),                   -- 出票人帐号
   PayeeName VARCHAR(60),                         -- 收款人名称
   PayeeBank VARCHAR(40),                         -- 收款人开户行
   PayeeAccount VARCHAR(50),                      -- 收款人帐号

@@ -8,7 +8,7 @@ INSERT INTO users (UserName, PassWord, Status) VALUES ('admin', 'admin', 3);
 
 INSERT INTO Basic_PJ_Type (BillTypeCode, BillTypeName, InputFrm, QueryFrm, flag) VALUES
   ('001', '支票', 'TBankCheckInputFrm', 'TBankCheckQueryFrm', ''),
-  ('002', '进账单', 'TBankJZDInputFrm', 'TBankJZDQueryFrm', ''),
+  ('002', '进帐单', 'TBankJZDInputFrm', 'TBankJZDQueryFrm', ''),
   ('003', '汇票', 'TBankHPInputFrm', 'TBankHPQueryFrm', ''),
   ('004', '现金存款单', 'TBankXJCKInputFrm', 'TBankXJCKQueryFrm', ''),
   ('005', '国内特快专递', 'TYZEMSInputFrm', 'TYZEMSQueryFrm', ''),

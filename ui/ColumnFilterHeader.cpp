@@ -242,8 +242,15 @@ void ColumnFilterPopup::readPage()
     }
     QFont bold = m_list->font();
     bold.setBold(true);
+    // The page's entries go in at once: one at a time, the list lays itself out for each.
+    QStringList texts;
+    texts.reserve(n);
+    for (int i = 0; i < n; ++i)
+        texts << values[i].text;
+    const int first = m_list->count();
+    m_list->addItems(texts);
     for (int i = 0; i < n; ++i) {
-        auto *item = new QListWidgetItem(values[i].text, m_list);
+        QListWidgetItem *item = m_list->item(first + i);
         item->setData(ValueIndexRole, values[i].value);
         item->setToolTip(values[i].text);
         if (m_currentChoice == Choice::Value && values[i].text == m_currentText)

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QEvent>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -57,7 +60,81 @@ int readInt(const QString &file, const QString &key, int fallback)
     return ok ? v : fallback;
 }
 
+// Widens the sections of one header that its texts do not fit. The work waits for the event
+// loop, so that it measures with the look the header has just been given (a skin marks its
+// controls while they are polished).
+class HeaderTextGuard : public QObject
+{
+public:
+    static constexpr const char *Name = "tallyfernHeaderTextGuard";
+
+    static HeaderTextGuard *of(QHeaderView *header)
+    {
+        return static_cast<HeaderTextGuard *>(header->findChild<QObject *>(QLatin1String(Name), Qt::FindDirectChildrenOnly));
+    }
+
+    explicit HeaderTextGuard(QHeaderView *header) : QObject(header), m_header(header)
+    {
+        setObjectName(Name);
+        header->installEventFilter(this);
+        connect(header, &QHeaderView::sectionCountChanged, this, &HeaderTextGuard::schedule);
+        connect(header, &QHeaderView::geometriesChanged, this, &HeaderTextGuard::schedule);
+        schedule();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::LanguageChange:
+        case QEvent::Show:
+            schedule();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void fit()
+    {
+        m_scheduled = false;
+        QHeaderView *header = m_header;
+        if (!header)
+            return;
+        for (int logical = 0; logical < header->count(); ++logical) {
+            if (header->isSectionHidden(logical))
+                continue;
+            const int needed = header->sectionSizeHint(logical);
+            if (header->sectionSize(logical) < needed)
+                header->resizeSection(logical, needed);
+        }
+    }
+
+private:
+    void schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        QTimer::singleShot(0, this, [this] { fit(); });
+    }
+
+    QPointer<QHeaderView> m_header;
+    bool m_scheduled = false;
+};
+
 } // namespace
+
+void GridLayoutStore::keepHeaderTextsWhole(QHeaderView *header)
+{
+    if (!header || HeaderTextGuard::of(header))
+        return;
+    auto *guard = new HeaderTextGuard(header);
+    guard->fit(); // at once as well, for a window measured before it shows
+}
 
 QString GridLayoutStore::layoutFile(const QString &windowName)
 {
@@ -68,6 +145,7 @@ bool GridLayoutStore::restore(QTableView *view, const QString &windowName, const
                               GridLayoutExtras *extras)
 {
     const QString file = layoutFile(windowName);
+    keepHeaderTextsWhole(view->horizontalHeader());
     if (!QFileInfo(file).isFile())
         return false;
     QHeaderView *header = view->horizontalHeader();
@@ -107,6 +185,8 @@ bool GridLayoutStore::restore(QTableView *view, const QString &windowName, const
             view->sortByColumn(logical, order);
         }
     }
+    if (HeaderTextGuard *guard = HeaderTextGuard::of(header))
+        guard->fit();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QHeaderView;
 class QTableView;
 
 // What a window keeps with its grid's layout besides the columns themselves. Files written
@@ -32,8 +33,14 @@ QString layoutFile(const QString &windowName);
 // column numbers are the keys. Stored columns that the view lacks are skipped, columns the
 // file lacks keep their place and width. False when there is no stored layout.
 // With extras, also fills in the stored alignments and values.
+// Stored or not, the view's header texts are kept whole from then on (keepHeaderTextsWhole).
 bool restore(QTableView *view, const QString &windowName, const QStringList &columnKeys = {},
              GridLayoutExtras *extras = nullptr);
+
+// No column of the header is narrower than its own text: a width saved under another skin,
+// face or language is widened when the header is polished, restyled or retitled (the user may
+// still narrow a column while the window is open).
+void keepHeaderTextsWhole(QHeaderView *header);
 
 // Writes the view's layout, replacing the file as a whole (a crash leaves the old one).
 // Creates the "Layout" folder when missing. Throws IniWriteError when it cannot write.

@@ -2,6 +2,10 @@
 
 #include "data/Globals.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
 #include <iterator>
 
 namespace {
@@ -166,4 +170,35 @@ QString gridText(GridText id, int language)
 QString gridText(GridText id)
 {
     return gridText(id, Language);
+}
+
+namespace {
+
+constexpr char HintProperty[] = "gridTextHint";
+
+// One filter for every control with such a hint: sets the hint of the current language just
+// before it shows.
+class HintFollower : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const QVariant hint = watched->property(HintProperty);
+            if (hint.isValid())
+                static_cast<QWidget *>(watched)->setToolTip(gridText(GridText(hint.toInt())));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void setGridTextHint(QWidget *control, GridText hint)
+{
+    static HintFollower *follower = new HintFollower(QCoreApplication::instance());
+    control->setToolTip(gridText(hint));
+    control->setProperty(HintProperty, int(hint));
+    control->installEventFilter(follower);
 }

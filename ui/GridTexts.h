@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // One text, by the grid library's English default it stands for. Several entries share a
 // default ("None", "OK", "AND") yet are different texts in different places, so each has its own
 // name. The table in GridTexts.cpp keeps each entry's place in the library's full table.
@@ -140,3 +142,7 @@ enum class GridText : int {
 QString gridText(GridText id);
 // The text in the given language (0 Simplified, 1 Traditional).
 QString gridText(GridText id, int language);
+
+// Gives a control (a navigator button, say) a hint from the grid texts. The hint is read again
+// each time it shows, so it follows a language switch while the window stays open.
+void setGridTextHint(QWidget *control, GridText hint);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPalette>
 #include <QWidget>
 
 namespace {
@@ -108,9 +109,30 @@ QString stripComments(const QString &text)
     return out;
 }
 
-// The window layer's loader for start-up, which runs in the data module before any window.
+// The built-in look's highlight. Fusion's own blue gives the white text of a selected row a
+// contrast of 3.7; a shade darker reaches 5. The skins set their own on top of it.
+void applyBuiltInPalette()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    QPalette palette = QApplication::palette();
+    const QColor highlight(0x2a, 0x72, 0xb0);
+    if (palette.color(QPalette::Active, QPalette::Highlight) == highlight)
+        return;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, highlight);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    QApplication::setPalette(palette);
+}
+
+// The window layer's loader for start-up, which runs in the data module before any window; an
+// empty name is the built-in look.
 [[maybe_unused]] const bool registered = [] {
-    SkinData1Load = [](const QString &name) { return Skins::loadSkinFile(Skins::skinFile(name)); };
+    SkinData1Load = [](const QString &name) {
+        applyBuiltInPalette();
+        return !name.isEmpty() && Skins::loadSkinFile(Skins::skinFile(name));
+    };
     return true;
 }();
 
@@ -181,6 +203,7 @@ bool loadSkinFile(const QString &fileName)
 
 void loadDefault()
 {
+    applyBuiltInPalette();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         app->setStyleSheet(QString());
     removeMarker();

@@ -5,6 +5,7 @@
 // before each restore), so that a table ten times larger shows whether memory follows it.
 //
 //   bench_backup [--rows 100000] [--runs 3] [--dir <scratch folder>]
+#include "bench/ProcessMemory.h"
 #include "admin/ADOBackUP.h"
 #include "admin/BackupTableFile.h"
 #include "data/DataMUnit.h"
@@ -31,24 +32,6 @@ void say(const QString &line)
 {
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
-}
-
-qint64 statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 void fill(DbConnection &db, int rows)
@@ -134,6 +117,8 @@ int main(int argc, char **argv)
     const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
     QTemporaryDir scratch(parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) + QStringLiteral("/bench-backup-XXXXXX")
                                                                : QDir::tempPath() + QStringLiteral("/bench-backup-XXXXXX"));
+    if (!scratch.isValid())
+        qFatal("cannot make a scratch folder (does the --dir folder exist?)");
     const QString dir = scratch.path();
     const QString file = dir + QStringLiteral("/pj.mdb");
     const QString shipped = qEnvironmentVariable("TALLYFERN_PROGRAM_DIR", QCoreApplication::applicationDirPath()) + QStringLiteral("/pj.mdb");

@@ -1,9 +1,14 @@
 // The customer book's import of a large sheet: 100,000 customers from .xlsx (written by
-// libxlsxwriter) and 65,000 from .xls (written by python3-xlwt; the format holds 65,536 rows),
-// into a copy of the shipped database; then the book's data set reloaded as the window does.
-// Prints the time of each step and the peak memory above the idle process.
+// libxlsxwriter) and 65,000 from .xls (written by python3-xlwt; the format holds 65,536 rows,
+// read by the reader program), into a copy of the shipped database; then the book's data set
+// reloaded as the window does. Prints the time of each step and the peak memory above the idle
+// process. With --bombs, the hostile workbooks of tests/admin/make_sheets.py at full size
+// instead (a cell of 2.5 G characters, 30 M shared strings, a million rows reaching column
+// XFD): how each ends, in what time and memory.
 //
 //   bench_customer_import [rows]
+//   bench_customer_import --bombs
+#include "bench/ProcessMemory.h"
 #include "data/CustomerImport.h"
 #include "data/DataMUnit.h"
 #include "libs/dataset/DataSet.h"
@@ -27,26 +32,6 @@ void say(const QString &line)
 {
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
-}
-
-// Kilobytes of /proc/self/status's field (VmRSS, VmHWM).
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Makes VmHWM start again from the present VmRSS.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 QString cell(int column, int row)
@@ -111,17 +96,25 @@ int importOnce(const QString &file, const QString &database)
     customers.setTableName(QStringLiteral("Customer"));
     customers.setIndexFieldNames(QStringLiteral("CompanyCode"));
     customers.open();
-    const long idle = statusKb("VmRSS:");
+    const qint64 idle = statusKb("VmRSS:");
     resetPeak();
     QElapsedTimer t;
     t.start();
     const CustomerSheet::Outcome o = CustomerImport::run(db, file, [](int) { return true; });
     const double import = double(t.nsecsElapsed()) / 1e9;
-    const long importPeak = statusKb("VmHWM:");
+    const qint64 importPeak = statusKb("VmHWM:");
     t.restart();
     customers.refresh();
     const double reload = double(t.nsecsElapsed()) / 1e9;
-    const long peak = statusKb("VmHWM:");
+    const qint64 peak = statusKb("VmHWM:");
+    if (o.result != CustomerSheet::Result::Done) {
+        say(QStringLiteral("%1: ended in %2 s, peak %3 MB above idle, with: %4")
+                .arg(QFileInfo(file).fileName())
+                .arg(import, 0, 'f', 2)
+                .arg(double(importPeak - idle) / 1024, 0, 'f', 1)
+                .arg(CustomerImport::message(o).first.replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        return 1;
+    }
     say(QStringLiteral("%1: %2 customers imported in %3 s, peak %4 MB above idle; "
                        "the book's data set reloaded with them in %5 s, peak %6 MB above idle")
             .arg(QFileInfo(file).suffix())
@@ -159,7 +152,6 @@ int main(int argc, char **argv)
     if (args.value(1) == u"--import")
         return importOnce(args.value(2), args.value(3));
 
-    const int rows = args.size() > 1 ? args.value(1).toInt() : 100000;
     QTemporaryDir dir;
     const QString program = qEnvironmentVariable("TALLYFERN_PROGRAM_DIR", QCoreApplication::applicationDirPath() + QStringLiteral("/../program"));
     const QString database = dir.filePath(QStringLiteral("pj.mdb"));
@@ -168,6 +160,23 @@ int main(int argc, char **argv)
         return 1;
     }
     QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    if (args.value(1) == u"--bombs") {
+        QProcess make;
+        make.setProcessChannelMode(QProcess::ForwardedChannels);
+        make.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALLYFERN_SOURCE_DIR "/tests/admin/make_sheets.py"), QStringLiteral("--bombs"), dir.path()});
+        if (!make.waitForFinished(1800000) || make.exitCode() != 0) {
+            say(QStringLiteral("the bombs could not be written (python3-openpyxl and python3-xlwt are needed)"));
+            return 1;
+        }
+        for (const QFileInfo &bomb : QDir(dir.path()).entryInfoList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name)) {
+            say(QStringLiteral("%1: %2 KB").arg(bomb.fileName()).arg(bomb.size() / 1024));
+            child({QStringLiteral("--import"), bomb.filePath(), database});
+        }
+        return 0;
+    }
+
+    const int rows = args.size() > 1 ? args.value(1).toInt() : 100000;
 
     const QString xlsx = dir.filePath(QStringLiteral("客户.xlsx"));
     QElapsedTimer t;

@@ -1,11 +1,16 @@
-// The query layer on a database of 1,000,000 cheques of 20 companies: open the grid model,
-// filter to one company and a year, sort by amount, read the first and the last screen, sum
-// the footer; the same query in the sqlite3 shell; export of 100,000 rows to .xlsx. Then the
-// largest company (100,000 cheques) in the query window as a clerk meets it: the first screen,
-// a header sort, a column filter chosen from the drop-down and the drop-down's value list on a
-// column of 100,000 distinct values, each beside the sqlite3 shell running the same statements.
+// The query window on the largest company (100,000 cheques) of a database of 1,000,000 cheques of
+// 20 companies, step by step as a clerk works it, beside the sqlite3 shell running the very
+// statements the window ran, on equal terms: one shell process for the whole run, with the
+// program's page cache and pragmas, every step run once before it is timed (warm), the shell's
+// rows written to /dev/null. The window's time runs from the click to the painted window.
 //
-//   bench_query [--db FILE] [--no-shell] [--no-export]
+//   bench_query [--db FILE] [--runs N] [--export]
+//
+// Prints one line per step, "STEP: program X ms, shell Y ms, ratio Z" (medians of N runs, 5 by
+// default), the load average, and last the largest ratio. The sort by payee compares the
+// program's sort by the language (pinyin) with the shell's plain sort of the same column, which
+// is all the shell can do. --export first times the export of the 100,000 rows to .xlsx beside
+// python3-xlsxwriter writing the same cells.
 //
 // The database is generated once (about a minute) and kept at FILE (default
 // /tmp/tallyfern-bench-query/pj.mdb) for later runs.
@@ -14,8 +19,9 @@
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
-#include "ui/ColumnFilterHeader.h"
 #include "libs/dataset/DbConnection.h"
+#include "libs/dataset/TextCollation.h"
+#include "ui/ColumnFilterHeader.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,22 +30,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTableView>
-#include <QTextStream>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 constexpr int Cheques = 1000000;
 constexpr int Companies = 20;
-constexpr int BigCompanyRows = 100000; // company 0 holds the export's 100,000 rows
+constexpr int BigCompanyRows = 100000; // company 0
 const QString Template = QStringLiteral("001");
 
 QString taxNo(int company)
@@ -56,6 +67,20 @@ void say(const QString &line)
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
 }
 
 void generate(const QString &file)
@@ -101,115 +126,107 @@ void generate(const QString &file)
     say(QStringLiteral("generated %1 cheques in %2 s").arg(Cheques).arg(ms(t) / 1000, 0, 'f', 1));
 }
 
-double median(QList<double> v)
+sqlite3 *handleOf(DbConnection &db)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const QVariant handle = db.database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        qFatal("not an SQLite connection");
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-struct Run
+// Every statement the program's connection finishes, with its values written in, as the shell
+// is to run it.
+struct StatementLog
 {
-    double select = 0, first = 0, last = 0, paint = 0;
+    QStringList statements;
+    double ms = 0; // from each statement's first step to its end, rows handed on included
+    bool on = false;
 };
 
-// One query as the window runs it: select with filter and sort (keys, count and sum in SQL),
-// then the first and the last screen of 40 rows.
-Run queryOnce(DbConnection &db, const QueryKind &kind, const QString &company, QTableView *view)
+int traced(unsigned type, void *context, void *statement, void *nanoseconds)
 {
-    QueryModel model(&db, kind);
-    model.setScope(company, Template);
-    model.setFilter(FilterNode::group(FilterGroupOp::And,
-                                      {FilterNode::when(QStringLiteral("MakeDate"), FilterOp::Between,
-                                                        {QDate(2023, 1, 1), QDate(2023, 12, 31)})}));
-    model.sort(model.columnOf(QStringLiteral("MoneyT")), Qt::AscendingOrder);
-    Run r;
-    QElapsedTimer t;
-    t.start();
-    model.select();
-    r.select = ms(t);
-    const int cols = model.columnCount();
-    t.restart();
-    for (int row = 0; row < 40 && row < model.rowCount(); ++row)
-        for (int c = 0; c < cols; ++c)
-            model.data(model.index(row, c));
-    r.first = ms(t);
-    t.restart();
-    for (int row = std::max(0, model.rowCount() - 40); row < model.rowCount(); ++row)
-        for (int c = 0; c < cols; ++c)
-            model.data(model.index(row, c));
-    r.last = ms(t);
-    (void)model.sum().toString(2);
-    if (view) {
-        // The first screen as a grid paints it, from a fresh model.
-        QueryModel fresh(&db, kind);
-        fresh.setScope(company, Template);
-        fresh.setFilter(model.filter());
-        fresh.sort(model.sortColumn(), Qt::AscendingOrder);
-        t.restart();
-        fresh.select();
-        view->setModel(&fresh);
-        (void)view->grab();
-        r.paint = ms(t);
-        view->scrollToBottom();
-        (void)view->grab();
-        view->setModel(nullptr);
+    auto *log = static_cast<StatementLog *>(context);
+    if (type != SQLITE_TRACE_PROFILE || !log->on)
+        return 0;
+    if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement))) {
+        log->statements << QString::fromUtf8(sql);
+        sqlite3_free(sql);
     }
-    return r;
+    log->ms += double(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6;
+    return 0;
 }
 
-// The same query through the cheque query window: the query, the first screen painted, then
-// sorted by amount (header click), then scrolled to the end, each painted as the user sees it.
-struct WindowRun
+// The window as the user sees it after a step: its posted layouts and updates (the paint) done.
+void painted()
 {
-    double firstScreen = 0, sorted = 0, end = 0;
+    QApplication::sendPostedEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+struct Step
+{
+    Step(QString n, std::function<void(QueryWindow &)> b, std::function<void(QueryWindow &)> a)
+        : name(std::move(n)), before(std::move(b)), act(std::move(a)) {}
+    QString name;
+    std::function<void(QueryWindow &)> before; // untimed: the state the step starts from
+    std::function<void(QueryWindow &)> act;    // timed, up to the painted window
+    QList<double> program;
+    QList<double> query; // of it, from the query's start to the model's reset (keys, footer, views)
+    QList<double> sql;   // of it, the statements' own time
+    QStringList statements; // as the warm-up round ran them
+    QList<double> shellRuns;
 };
 
-WindowRun windowOnce(DbConnection &db, const QString &company)
+// The column filter drop-down of a column, from the click to its painted list, closed again.
+void valueList(QueryWindow &w, const QString &field)
 {
-    CurrentTaxNo = company;
-    SelectedTemplateCode = Template;
-    QueryWindow w(TBankCheckQueryFrm::spec(), nullptr, &db);
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.resize(1000, 700);
-    w.show();
-    QApplication::processEvents();
-    const FilterNode filter = FilterNode::group(
-        FilterGroupOp::And, {FilterNode::when(QStringLiteral("MakeDate"), FilterOp::Between, {QDate(2023, 1, 1), QDate(2023, 12, 31)})});
-    WindowRun r;
-    QElapsedTimer t;
-    t.start();
-    w.runQuery(filter);
-    (void)w.grab();
-    r.firstScreen = ms(t);
-    t.restart();
-    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("MoneyT")), Qt::AscendingOrder);
-    (void)w.grab();
-    r.sorted = ms(t);
-    t.restart();
-    w.Grid->scrollToBottom();
-    (void)w.grab();
-    r.end = ms(t);
-    return r;
+    QTimer::singleShot(0, [] {
+        ColumnFilterPopup *popup = ColumnFilterPopup::active();
+        if (!popup)
+            qFatal("the value list did not open");
+        popup->list()->viewport()->repaint();
+        popup->hide();
+    });
+    w.columnFilterDropDown(w.model()->columnOf(field));
 }
 
-// The largest company through the query window: each step as the user sees it, painted.
-struct BigRun
+QList<Step> steps()
 {
-    double first = 0, sorted = 0, sortedByText = 0, filtered = 0, values = 0;
-    int rows = 0, filteredRows = 0, valueCount = 0;
-    QString sum, filteredSum;
-    QList<QStringList> pages; // the keys of the first page after each step, for the shell
-};
-
-QStringList firstPage(const QueryModel &model)
-{
-    QStringList ids;
-    for (int row = 0; row < QueryModel::PageRows && row < model.rowCount(); ++row)
-        ids << QString::number(model.rowId(row));
-    return ids;
+    auto sortBy = [](QueryWindow &w, const char *field, Qt::SortOrder order) {
+        w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QLatin1String(field)), order);
+    };
+    const QVariant from = QVariant::fromValue(Money::fromYuan(100000)), to = QVariant::fromValue(Money::fromYuan(300000));
+    return {
+        {QStringLiteral("first screen"), {}, [](QueryWindow &w) { w.runQuery(FilterNode()); }},
+        {QStringLiteral("sort by amount"), {}, [=](QueryWindow &w) { sortBy(w, "MoneyT", Qt::DescendingOrder); }},
+        {QStringLiteral("sort by payee (pinyin)"), {}, [=](QueryWindow &w) { sortBy(w, "Payee", Qt::AscendingOrder); }},
+        {QStringLiteral("column filter"), [=](QueryWindow &w) { sortBy(w, "MoneyT", Qt::DescendingOrder); },
+         [](QueryWindow &w) {
+             w.setColumnFilter(w.model()->columnOf(QStringLiteral("Use")),
+                               FilterNode::when(QStringLiteral("Use"), FilterOp::Equal, {QStringLiteral("货款")}));
+         }},
+        {QStringLiteral("custom filter"),
+         [](QueryWindow &w) { w.setColumnFilter(w.model()->columnOf(QStringLiteral("Use")), FilterNode()); },
+         [=](QueryWindow &w) {
+             // 金额 大于等于 100000 并且 小于等于 300000, as the custom filter dialog gives it.
+             w.setColumnFilter(w.model()->columnOf(QStringLiteral("MoneyT")),
+                               FilterNode::group(FilterGroupOp::And,
+                                                 {FilterNode::when(QStringLiteral("MoneyT"), FilterOp::GreaterOrEqual, {from}),
+                                                  FilterNode::when(QStringLiteral("MoneyT"), FilterOp::LessOrEqual, {to})}));
+         }},
+        {QStringLiteral("value list"),
+         [](QueryWindow &w) { w.setColumnFilter(w.model()->columnOf(QStringLiteral("MoneyT")), FilterNode()); },
+         [](QueryWindow &w) { valueList(w, QStringLiteral("Notes")); }},
+    };
 }
 
-BigRun bigOnce(DbConnection &db)
+class Shell;
+double runInShell(Shell &shell, const QStringList &statements);
+
+// One round of the steps in a fresh window; each step's time and, when asked, its statements.
+// With a shell, the shell runs each step's statements right after the window, so that both
+// meet the machine in the same state.
+void round(DbConnection &db, StatementLog &log, QList<Step> &list, bool timed, QString *totals, Shell *shell)
 {
     CurrentTaxNo = taxNo(0);
     SelectedTemplateCode = Template;
@@ -218,147 +235,158 @@ BigRun bigOnce(DbConnection &db)
     w.setWindowState(Qt::WindowNoState);
     w.resize(1200, 800);
     w.show();
-    QApplication::processEvents();
-    BigRun r;
-    QElapsedTimer t;
-    t.start();
-    w.runQuery(FilterNode());
-    (void)w.grab();
-    r.first = ms(t);
-    r.rows = w.model()->rowCount();
-    r.sum = w.model()->sum().toString(2);
-    r.pages << firstPage(*w.model());
-    t.restart();
-    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
-    (void)w.grab();
-    r.sorted = ms(t);
-    r.pages << firstPage(*w.model());
-    // A text column without an index of its own.
-    t.restart();
-    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("Payee")), Qt::AscendingOrder);
-    (void)w.grab();
-    r.sortedByText = ms(t);
-    r.pages << firstPage(*w.model());
-    w.Grid->horizontalHeader()->setSortIndicator(w.model()->columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
-    t.restart();
-    w.setColumnFilter(w.model()->columnOf(QStringLiteral("Use")),
-                      FilterNode::when(QStringLiteral("Use"), FilterOp::Equal, {QStringLiteral("货款")}));
-    (void)w.grab();
-    r.filtered = ms(t);
-    r.filteredRows = w.model()->rowCount();
-    r.filteredSum = w.model()->sum().toString(2);
-    r.pages << firstPage(*w.model());
-    t.restart();
-    const QList<ColumnFilterValue> values = w.model()->columnValues(w.model()->columnOf(QStringLiteral("Notes")), QVariant(), 1001);
-    r.values = ms(t);
-    r.valueCount = int(values.size());
-    return r;
-}
-
-// The statements the window runs for those steps: the keys with their amounts in the grid's
-// order, then the first page of rows by their keys.
-// The shell binds the values as the program does: its own parameters, set before the statements.
-QString shellParameters(const QList<std::pair<QString, QString>> &values)
-{
-    // The shell reads the value as an SQL literal inside its own double-quoted argument.
-    QString script = QStringLiteral(".parameter init\n");
-    for (const auto &[name, value] : values) {
-        QString literal = u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
-        literal.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-        script += QStringLiteral(".parameter set %1 \"%2\"\n").arg(name, literal);
-    }
-    return script;
-}
-
-QStringList bigShellScripts(const QString &company, const QList<QStringList> &pages)
-{
-    const QString scope = QStringLiteral("\"TaxNo\" = @tax AND \"TemplateCode\" = @template");
-    const QString filtered = scope + QStringLiteral(" AND (\"Use\" IS NOT NULL AND \"Use\" = @use)");
-    const QString cols = QStringLiteral("\"ID\",\"Payee\",\"PayeeShortName\",\"PayerBank\",\"PayerAccount\",\"MoneyT\",\"Use\","
-                                        "\"Notes\",\"MakeDate\",\"CurrencyStyle\"");
-    const QList<std::pair<QString, QString>> common{{QStringLiteral("@tax"), company}, {QStringLiteral("@template"), Template},
-                                                    {QStringLiteral("@use"), QStringLiteral("货款")}};
-    // The page's keys go in as one JSON array parameter.
-    auto step = [&](const QString &where, const QString &order, const QStringList &page) {
-        return shellParameters(common + QList<std::pair<QString, QString>>{{QStringLiteral("@page"), u'[' + page.join(u',') + u']'}})
-            + QStringLiteral("SELECT \"ID\",\"MoneyT\" FROM \"bank_check\" WHERE %1 ORDER BY %2;\n"
-                             "SELECT %3 FROM \"bank_check\" WHERE \"ID\" IN (SELECT value FROM json_each(@page));\n")
-                  .arg(where, order, cols);
-    };
-    return {step(scope, QStringLiteral("+\"ID\""), pages.value(0)),
-            step(scope, QStringLiteral("\"MoneyT\" DESC,\"ID\""), pages.value(1)),
-            step(filtered, QStringLiteral("\"MoneyT\" DESC,\"ID\""), pages.value(3)),
-            shellParameters(common)
-                + QStringLiteral("SELECT DISTINCT \"Notes\" FROM \"bank_check\" WHERE %1 AND \"Notes\" IS NOT NULL AND \"Notes\" <> '' "
-                                 "ORDER BY 1 LIMIT 1001;\n").arg(scope),
-            step(scope, QStringLiteral("\"Payee\" ASC,\"ID\""), pages.value(2))};
-}
-
-QString shellScript(const QString &company, int rows)
-{
-    const QString where = QStringLiteral("WHERE TaxNo = @tax AND TemplateCode = @template AND (MakeDate IS NOT NULL AND "
-                                         "MakeDate >= @from AND MakeDate < @to)");
-    const QString cols = QStringLiteral("ID, Payee, PayeeShortName, PayerBank, PayerAccount, MoneyT, Use, Notes, MakeDate, CurrencyStyle");
-    return shellParameters({{QStringLiteral("@tax"), company}, {QStringLiteral("@template"), Template},
-                            {QStringLiteral("@from"), QStringLiteral("2023-01-01")}, {QStringLiteral("@to"), QStringLiteral("2024-01-01")},
-                            {QStringLiteral("@offset"), QString::number(std::max(0, rows - 40))}})
-        + QStringLiteral("SELECT count(*), sum(MoneyT) FROM bank_check %1;\n"
-                         "SELECT %2 FROM bank_check %1 ORDER BY MoneyT, ID LIMIT 40;\n"
-                         "SELECT %2 FROM bank_check %1 ORDER BY MoneyT, ID LIMIT 40 OFFSET CAST(@offset AS INTEGER);\n")
-              .arg(where, cols);
-}
-
-double shellOnce(const QString &sqlite3, const QString &db, const QString &script)
-{
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(sqlite3, {db});
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    const double took = ms(t);
-    if (p.exitCode() != 0)
-        say(QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError()));
-    return took;
-}
-
-// The largest company's steps, ours and the shell's.
-void runBig(DbConnection &db, const QString &file, bool withShell)
-{
-    QList<double> firsts, sorts, textSorts, filters, values;
-    BigRun last;
-    for (int i = 0; i < 5; ++i) {
-        last = bigOnce(db);
-        firsts << last.first;
-        sorts << last.sorted;
-        textSorts << last.sortedByText;
-        filters << last.filtered;
-        values << last.values;
-    }
-    say(QStringLiteral("largest company in the query window (%1 rows, sum %2; 用途=货款: %3 rows, sum %4), median of 5: "
-                       "first screen %5 ms; header sort by amount %6 ms; column filter choice %7 ms; "
-                       "value list of 附加信息 (%8 of 100000 distinct values) %9 ms; header sort by payee %10 ms")
-            .arg(last.rows).arg(last.sum).arg(last.filteredRows).arg(last.filteredSum)
-            .arg(median(firsts), 0, 'f', 1).arg(median(sorts), 0, 'f', 1).arg(median(filters), 0, 'f', 1)
-            .arg(last.valueCount).arg(median(values), 0, 'f', 1).arg(median(textSorts), 0, 'f', 1));
-    const QString sqlite3 = !withShell ? QString() : QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (!sqlite3.isEmpty()) {
-        QList<double> empty;
-        for (int i = 0; i < 5; ++i)
-            empty << shellOnce(sqlite3, file, QStringLiteral("select 1;\n"));
-        const double start = median(empty);
-        QStringList figures;
-        for (const QString &script : bigShellScripts(taxNo(0), last.pages)) {
-            QList<double> runs;
-            for (int i = 0; i < 5; ++i)
-                runs << shellOnce(sqlite3, file, script) - start;
-            figures << QStringLiteral("%1 ms").arg(median(runs), 0, 'f', 1);
+    painted();
+    QStringList cold;
+    for (Step &step : list) {
+        if (step.before) {
+            step.before(w);
+            painted();
         }
-        say(QStringLiteral("sqlite3 shell, the same statements (start of the shell, %1 ms, taken off): first screen %2; "
-                           "header sort %3; column filter choice %4; value list %5; header sort by payee %6")
-                .arg(start, 0, 'f', 1).arg(figures.value(0), figures.value(1), figures.value(2), figures.value(3), figures.value(4)));
+        log.statements.clear();
+        log.ms = 0;
+        log.on = true;
+        QElapsedTimer t;
+        double queryStart = -1, queryEnd = -1;
+        const QMetaObject::Connection started = QObject::connect(w.model(), &QAbstractItemModel::modelAboutToBeReset, [&] {
+            if (queryStart < 0)
+                queryStart = ms(t);
+        });
+        const QMetaObject::Connection ended = QObject::connect(w.model(), &QAbstractItemModel::modelReset, [&] { queryEnd = ms(t); });
+        t.start();
+        step.act(w);
+        painted();
+        const double took = ms(t);
+        QObject::disconnect(started);
+        QObject::disconnect(ended);
+        log.on = false;
+        if (shell)
+            step.shellRuns << runInShell(*shell, step.statements);
+        if (timed) {
+            step.program << took;
+            step.query << (queryStart >= 0 && queryEnd >= queryStart ? queryEnd - queryStart : 0);
+            step.sql << log.ms;
+        } else {
+            step.statements = log.statements;
+            cold << QStringLiteral("%1 %2 ms").arg(step.name).arg(took, 0, 'f', 1);
+        }
+        if (totals && step.name == u"first screen")
+            *totals = QStringLiteral("%1 rows, sum %2").arg(w.model()->rowCount()).arg(w.model()->sum().toString(2));
     }
+    if (!timed)
+        say(QStringLiteral("first round (the program's page cache and its own caches cold): ") + cold.join(QStringLiteral("; ")));
+}
+
+// One sqlite3 shell for the whole run, with the program's pragmas, its rows discarded.
+class Shell
+{
+public:
+    Shell(const QString &sqlite3, const QString &file, const QStringList &pragmas)
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(sqlite3, {QStringLiteral("-batch"), file});
+        if (!m_process.waitForStarted())
+            qFatal("cannot start %s", qPrintable(sqlite3));
+        send(pragmas.join(u'\n') + QStringLiteral("\n.output /dev/null\n"));
+        // The round trip of the pipe alone, taken off every step.
+        QList<double> empty;
+        for (int i = 0; i < 7; ++i)
+            empty << run({});
+        m_pipe = median(empty);
+    }
+    ~Shell()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(5000);
+    }
+
+    // The statements once, in ms (the pipe's round trip taken off).
+    double run(const QStringList &statements)
+    {
+        QString script;
+        for (const QString &s : statements)
+            script += s + QStringLiteral(";\n");
+        QElapsedTimer t;
+        t.start();
+        send(script + QStringLiteral(".output\n.print @@done\n.output /dev/null\n"));
+        while (!m_buffer.contains("@@done\n")) {
+            if (!m_process.waitForReadyRead(60000))
+                qFatal("sqlite3 gave no answer: %s", m_process.readAllStandardError().constData());
+            m_buffer += m_process.readAllStandardOutput();
+        }
+        const double took = ms(t);
+        m_buffer.clear();
+        const QByteArray errors = m_process.readAllStandardError();
+        if (!errors.isEmpty())
+            say(QStringLiteral("sqlite3: ") + QString::fromUtf8(errors).trimmed());
+        return std::max(0.0, took - m_pipe);
+    }
+
+private:
+    void send(const QString &text)
+    {
+        m_process.write(text.toUtf8());
+        m_process.waitForBytesWritten();
+    }
+    QProcess m_process;
+    QByteArray m_buffer;
+    double m_pipe = 0;
+};
+
+// The shell's form of a statement: the same, but texts sort by code, the only order it knows.
+QString forShell(QString statement)
+{
+    static const QRegularExpression key(QStringLiteral("%1\\((\"[^\"]*\")\\)").arg(QLatin1StringView(TextCollation::KeyFunction)));
+    return statement.replace(QStringLiteral(" COLLATE ") + QLatin1StringView(TextCollation::Name), QString())
+        .replace(key, QStringLiteral("\\1"));
+}
+
+double runInShell(Shell &shell, const QStringList &statements)
+{
+    QStringList forIt;
+    for (const QString &s : statements)
+        forIt << forShell(s);
+    return shell.run(forIt);
+}
+
+// The pragmas of the program's connection that bear on reading, as statements for the shell.
+QStringList programPragmas(DbConnection &db)
+{
+    QStringList pragmas;
+    for (const char *name : {"cache_size", "temp_store", "mmap_size", "threads", "cache_spill", "automatic_index"}) {
+        const QList<QVariantList> rows = db.select(QStringLiteral("pragma %1").arg(QLatin1String(name)));
+        if (!rows.isEmpty())
+            pragmas << QStringLiteral("pragma %1 = %2;").arg(QLatin1String(name), rows.value(0).value(0).toString());
+    }
+    return pragmas;
+}
+
+void exportBench(DbConnection &db, const QString &file)
+{
+    QueryKind kind = QueryKind::bankCheck();
+    kind.describe(db);
+    QueryModel big(&db, kind);
+    big.setScope(taxNo(0), Template);
+    QElapsedTimer t;
+    t.start();
+    big.select();
+    const QString out = QFileInfo(file).absolutePath() + QStringLiteral("/export-100000.xlsx");
+    QList<int> columns;
+    for (int c = 0; c < big.columnCount(); ++c)
+        columns << c;
+    t.restart();
+    GridExport::exportToXlsx(big, columns, out);
+    const double ours = ms(t);
+    const QString script = QStringLiteral(TALLYFERN_BENCH_DIR "/export_xlsxwriter.py");
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    QProcess p;
+    t.restart();
+    p.start(python, {script, file, taxNo(0), QFileInfo(file).absolutePath() + QStringLiteral("/export-python.xlsx")});
+    p.waitForFinished(-1);
+    say(QStringLiteral("export of %1 rows x %2 columns to .xlsx: %3 ms (%4 bytes); python3-xlsxwriter, same cells from the "
+                       "same database: %5 ms (process), %6")
+            .arg(big.rowCount()).arg(columns.size()).arg(ours, 0, 'f', 0).arg(QFileInfo(out).size()).arg(ms(t), 0, 'f', 0)
+            .arg(QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed()));
 }
 
 } // namespace
@@ -367,15 +395,26 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's notes on what it cannot do (raise a window, grab the keyboard).
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtWarningMsg || !text.startsWith(QStringLiteral("This plugin does not support")))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("db"), QStringLiteral("database file"), QStringLiteral("file"),
                       QStringLiteral("/tmp/tallyfern-bench-query/pj.mdb")});
-    parser.addOption({QStringLiteral("no-shell"), QStringLiteral("skip the sqlite3 shell")});
-    parser.addOption({QStringLiteral("no-export"), QStringLiteral("skip the export")});
-    parser.addOption({QStringLiteral("big-only"), QStringLiteral("only the largest company in the query window")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("timed runs of each step"), QStringLiteral("n"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("export"), QStringLiteral("time the export too")});
+    parser.addOption({QStringLiteral("detail"), QStringLiteral("how much of each step is the query")});
     parser.process(app);
     const QString file = QFileInfo(parser.value(QStringLiteral("db"))).absoluteFilePath();
+    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty()) {
+        say(QStringLiteral("sqlite3 shell not found (apt-get install sqlite3)"));
+        return 1;
+    }
 
     {
         bool ready = QFileInfo::exists(file);
@@ -400,130 +439,45 @@ int main(int argc, char **argv)
         if (ms(t) > 50)
             say(QStringLiteral("query indexes created: %1 ms").arg(ms(t), 0, 'f', 0));
     }
-    QueryKind kind = QueryKind::bankCheck();
-    kind.describe(db);
-    const QString company = taxNo(7);
-    if (parser.isSet(QStringLiteral("big-only"))) {
-        runBig(db, file, !parser.isSet(QStringLiteral("no-shell")));
-        return 0;
-    }
+    if (parser.isSet(QStringLiteral("export")))
+        exportBench(db, file);
 
-    QTableView view;
-    view.resize(1000, 700);
-    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view.setSelectionBehavior(QAbstractItemView::SelectRows);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.show();
+    const QString loadBefore = loadAverage();
+    StatementLog log;
+    sqlite3_trace_v2(handleOf(db), SQLITE_TRACE_PROFILE, traced, &log);
+    QList<Step> list = steps();
+    QString totals;
+    // The first round warms the page cache and the program's own caches and gives the
+    // statements; the shell runs each of them once to be as warm.
+    round(db, log, list, false, &totals, nullptr);
+    Shell shell(sqlite3, file, programPragmas(db));
+    for (const Step &step : std::as_const(list))
+        runInShell(shell, step.statements);
+    for (int i = 0; i < runs; ++i)
+        round(db, log, list, true, nullptr, &shell);
+    sqlite3_trace_v2(handleOf(db), 0, nullptr, nullptr);
 
-    QList<double> selects, firsts, lasts, paints;
-    int rows = 0;
-    for (int i = 0; i < 7; ++i) {
-        const Run r = queryOnce(db, kind, company, &view);
-        if (i == 0)
-            say(QStringLiteral("cold: select %1 ms, first screen %2 ms, last screen %3 ms, grid first paint %4 ms")
-                    .arg(r.select, 0, 'f', 1).arg(r.first, 0, 'f', 1).arg(r.last, 0, 'f', 1).arg(r.paint, 0, 'f', 1));
-        selects << r.select;
-        firsts << r.first;
-        lasts << r.last;
-        paints << r.paint;
+    say(QStringLiteral("largest company: %1; the shell: %2 in one process, with %3")
+            .arg(totals, sqlite3, programPragmas(db).join(u' ')));
+    if (parser.isSet(QStringLiteral("detail"))) {
+        for (const Step &step : std::as_const(list))
+            say(QStringLiteral("  %1: of the program's time, the query to the model's reset %2 ms; %3 statements, %4 ms")
+                    .arg(step.name).arg(median(step.query), 0, 'f', 1).arg(step.statements.size()).arg(median(step.sql), 0, 'f', 1));
     }
-    {
-        QueryModel m(&db, kind);
-        m.setScope(company, Template);
-        m.setFilter(FilterNode::group(FilterGroupOp::And, {FilterNode::when(QStringLiteral("MakeDate"), FilterOp::Between,
-                                                                              {QDate(2023, 1, 1), QDate(2023, 12, 31)})}));
-        m.select();
-        rows = m.rowCount();
-        say(QStringLiteral("company %1, 2023: %2 rows, sum %3").arg(company).arg(rows).arg(m.sum().toString(2)));
-    }
-    const double ours = median(selects) + median(firsts) + median(lasts);
-    say(QStringLiteral("median of 7: select+sort+sum %1 ms, first screen %2 ms, last screen %3 ms (total %4 ms); "
-                       "grid first paint incl. select %5 ms")
-            .arg(median(selects), 0, 'f', 1).arg(median(firsts), 0, 'f', 1).arg(median(lasts), 0, 'f', 1)
-            .arg(ours, 0, 'f', 1).arg(median(paints), 0, 'f', 1));
-
-    {
-        // The largest company without a filter, sorted by amount, as the grid first shows it.
-        QList<double> paints100k;
-        for (int i = 0; i < 5; ++i) {
-            QueryModel m(&db, kind);
-            m.setScope(taxNo(0), Template);
-            m.sort(m.columnOf(QStringLiteral("MoneyT")), Qt::DescendingOrder);
-            QElapsedTimer t;
-            t.start();
-            m.select();
-            view.setModel(&m);
-            (void)view.grab();
-            paints100k << ms(t);
-            view.setModel(nullptr);
-        }
-        say(QStringLiteral("largest company (100000 rows), no filter, sorted by amount: grid first paint incl. select, "
-                           "median of 5: %1 ms").arg(median(paints100k), 0, 'f', 1));
-    }
-
-    {
-        QList<double> firsts, sorts, ends;
-        for (int i = 0; i < 5; ++i) {
-            const WindowRun r = windowOnce(db, company);
-            firsts << r.firstScreen;
-            sorts << r.sorted;
-            ends << r.end;
-        }
-        say(QStringLiteral("query window, same filter, median of 5: query + first screen painted %1 ms; sort by amount "
-                           "+ repaint %2 ms; scroll to the end + repaint %3 ms")
-                .arg(median(firsts), 0, 'f', 1).arg(median(sorts), 0, 'f', 1).arg(median(ends), 0, 'f', 1));
-    }
-
-    if (!parser.isSet(QStringLiteral("no-shell"))) {
-        const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-        if (sqlite3.isEmpty()) {
-            say(QStringLiteral("sqlite3 shell not found (apt-get install sqlite3)"));
-        } else {
-            const QString script = shellScript(company, rows);
-            QList<double> shell;
-            for (int i = 0; i < 7; ++i)
-                shell << shellOnce(sqlite3, file, script);
-            const double empty = median({shellOnce(sqlite3, file, QStringLiteral("select 1;\n")),
-                                         shellOnce(sqlite3, file, QStringLiteral("select 1;\n")),
-                                         shellOnce(sqlite3, file, QStringLiteral("select 1;\n"))});
-            say(QStringLiteral("sqlite3 shell, same query (count+sum, first 40, last 40): median %1 ms, of which %2 ms "
-                               "starting the shell; ratio ours/shell-without-start %3")
-                    .arg(median(shell), 0, 'f', 1).arg(empty, 0, 'f', 1)
-                    .arg(ours / std::max(0.1, median(shell) - empty), 0, 'f', 2));
+    double largest = 0;
+    QString largestStep;
+    for (const Step &step : std::as_const(list)) {
+        const double program = median(step.program);
+        const double inShell = median(step.shellRuns);
+        const double ratio = program / std::max(0.01, inShell);
+        say(QStringLiteral("%1: program %2 ms, shell %3 ms, ratio %4")
+                .arg(step.name).arg(program, 0, 'f', 1).arg(inShell, 0, 'f', 1).arg(ratio, 0, 'f', 2));
+        if (ratio > largest) {
+            largest = ratio;
+            largestStep = step.name;
         }
     }
-
-    runBig(db, file, !parser.isSet(QStringLiteral("no-shell")));
-
-    if (!parser.isSet(QStringLiteral("no-export"))) {
-        QueryModel big(&db, kind);
-        big.setScope(taxNo(0), Template);
-        QElapsedTimer t;
-        t.start();
-        big.select();
-        const QString out = QFileInfo(file).absolutePath() + QStringLiteral("/export-100000.xlsx");
-        QList<int> columns;
-        for (int c = 0; c < big.columnCount(); ++c)
-            columns << c;
-        const double selected = ms(t);
-        t.restart();
-        big.forEachRow(columns, [](int, const QVariantList &) {});
-        const double reading = ms(t);
-        t.restart();
-        GridExport::exportToXlsx(big, columns, out);
-        say(QStringLiteral("  (select %1 ms; reading the rows alone %2 ms)").arg(selected, 0, 'f', 0).arg(reading, 0, 'f', 0));
-        say(QStringLiteral("export of %1 rows x %2 columns to .xlsx: %3 ms (%4 bytes)")
-                .arg(big.rowCount()).arg(columns.size()).arg(ms(t), 0, 'f', 0).arg(QFileInfo(out).size()));
-        const QString script = QStringLiteral(TALLYFERN_BENCH_DIR "/export_xlsxwriter.py");
-        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                 : QStringLiteral("python3");
-        QProcess p;
-        t.restart();
-        p.start(python, {script, file, taxNo(0), QFileInfo(file).absolutePath() + QStringLiteral("/export-python.xlsx")});
-        p.waitForFinished(-1);
-        say(QStringLiteral("python3-xlsxwriter, same cells read from the same database: %1 ms (process), %2")
-                .arg(ms(t), 0, 'f', 0)
-                .arg(QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed()));
-    }
+    say(QStringLiteral("load average: %1 before, %2 after").arg(loadBefore, loadAverage()));
+    say(QStringLiteral("largest ratio: %1 (%2)").arg(largest, 0, 'f', 2).arg(largestStep));
     return 0;
 }

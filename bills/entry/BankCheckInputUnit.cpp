@@ -427,7 +427,7 @@ QList<EntryWindow::ColumnText> TBankCheckInputFrm::columnTexts() const
         {t, QStringLiteral("PayeeShortName"), cgskr->text().trimmed(), QStringLiteral("存根收款人"), cgskr,
          {QStringLiteral("Lskr")}},
         {t, QStringLiteral("PayerBank"), bank->currentText(), QStringLiteral("付款行名称"), bank, {QStringLiteral("fkh")}},
-        {t, QStringLiteral("PayerAccount"), bankNO->currentText(), QStringLiteral("出票人账号"), bankNO,
+        {t, QStringLiteral("PayerAccount"), bankNO->currentText(), QStringLiteral("出票人帐号"), bankNO,
          {QStringLiteral("zhanghao")}},
         {t, QStringLiteral("Use"), useing->currentText(), QStringLiteral("用途"), useing, {QStringLiteral("yongtu")}},
         {t, QStringLiteral("Notes"), Memo1->toPlainText(), QStringLiteral("备注"), Memo1, {QStringLiteral("notes")}},

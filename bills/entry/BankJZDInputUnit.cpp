@@ -128,11 +128,11 @@ QList<JzdColumnText> jzdColumnTexts(const JzdPrintRecord &r)
     return {
         {QStringLiteral("RemitterName"), r.drawer.trimmed(), QStringLiteral("出票人全称"), JzdField::Drawer, as({"cpr", "@CprMemo"})},
         {QStringLiteral("RemitterBank"), r.drawerBank.trimmed(), QStringLiteral("出票人开户银行"), JzdField::DrawerBank, as({"cprbank"})},
-        {QStringLiteral("RemitterAccount"), r.drawerAccount.trimmed(), QStringLiteral("出票人账号"), JzdField::DrawerAccount,
+        {QStringLiteral("RemitterAccount"), r.drawerAccount.trimmed(), QStringLiteral("出票人帐号"), JzdField::DrawerAccount,
          as({"cprzh"})},
         {QStringLiteral("PayeeName"), r.payee.trimmed(), QStringLiteral("收款人全称"), JzdField::Payee, as({"skr", "@SkrMemo"})},
         {QStringLiteral("PayeeBank"), r.payeeBank.trimmed(), QStringLiteral("收款人开户银行"), JzdField::PayeeBank, as({"skrbank"})},
-        {QStringLiteral("PayeeAccount"), r.payeeAccount.trimmed(), QStringLiteral("收款人账号"), JzdField::PayeeAccount, as({"skrzh"})},
+        {QStringLiteral("PayeeAccount"), r.payeeAccount.trimmed(), QStringLiteral("收款人帐号"), JzdField::PayeeAccount, as({"skrzh"})},
         {QStringLiteral("Notes"), r.notes.trimmed(), QStringLiteral("备注"), JzdField::Notes, as({"notes"})},
         {QStringLiteral("BillType"), r.billType.trimmed(), QStringLiteral("票据种类"), JzdField::BillType, as({"pjzl"})},
         {QStringLiteral("BillNumber"), r.billNumber.trimmed(), QStringLiteral("票据号码"), JzdField::BillNumber, as({"pjhm"})},

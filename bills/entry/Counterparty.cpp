@@ -68,8 +68,20 @@ QStringList readLines(const QVariant &memo)
     return SplitString(RemoveCR(memo.toString()), QStringLiteral("\n"));
 }
 
-// One customer row as field -> value, with its rowid under "rowid".
+// One customer row as field -> stored value, with its rowid under "rowid".
 using CustomerRow = QHash<QString, QVariant>;
+
+// The customer as the look-up read it: what its write-back must still find.
+RowImage imageOf(const CustomerRow &row)
+{
+    RowImage image;
+    image.rowid = row.value(QStringLiteral("rowid"));
+    for (const QString &n : DataM->ConnData->fieldNames(QStringLiteral("Customer"))) {
+        image.columns << n;
+        image.stored << row.value(n);
+    }
+    return image;
+}
 
 QList<CustomerRow> selectCustomers(const QString &where, const QVariantMap &params, const QString &order)
 {
@@ -372,30 +384,14 @@ void Counterparty::take(const QHash<QString, QVariant> &customer, bool fromPicke
 
 bool Counterparty::runPicker(const QString &filter)
 {
-    DataSet *customers = DataM->Customer;
-    const bool wasOpen = customers->isActive();
-    if (wasOpen && customers->state() == DataSet::Browse)
-        customers->refresh(); // another window may have left it open since the book last changed
-    struct CloseAfter
-    {
-        DataSet *ds;
-        bool keep;
-        ~CloseAfter()
-        {
-            if (!keep)
-                ds->close();
-        }
-    } closeAfter{customers, wasOpen};
-
+    // The picker reads the book through its own query: what the customer book window is
+    // editing is neither shown, nor moved, nor stored by a pick.
     TCustomerForm picker(m_owner);
     if (!filter.isEmpty())
         picker.setNameFilter(filter);
     if (picker.exec() != QDialog::Accepted || !picker.hasChoice())
         return false;
-    CustomerRow chosen;
-    for (const FieldDef &d : customers->fields())
-        chosen.insert(d.name, customers->value(d.name));
-    take(chosen, filter.isEmpty());
+    take(picker.chosen(), filter.isEmpty());
     return true;
 }
 
@@ -582,7 +578,7 @@ WriteBackPlan Counterparty::prepareWriteBack()
     if (!hits.isEmpty()) {
         const CustomerRow &c = hits.first();
         plan.action = WriteBackPlan::Update;
-        plan.rowId = c.value(QStringLiteral("rowid")).toLongLong();
+        plan.asRead = imageOf(c);
         plan.customerCode = c.value(CodeField).toString();
         plan.values = collect(row().foundFields);
         // An empty field keeps the stored value, unless the user emptied it himself.
@@ -654,15 +650,13 @@ void Counterparty::applyWriteBack(const WriteBackPlan &plan)
         return;
     }
 
-    // Update.
+    // Update: the customer as the plan read him, or nobody.
     QList<QPair<QString, QVariant>> values = plan.values;
     if (plan.appendAccount) {
-        const QList<QVariantList> stored = db->select(
-            QStringLiteral("select Bank, Account from Customer where rowid = :r"), {{QStringLiteral(":r"), plan.rowId}});
-        if (stored.isEmpty())
-            throw DbError(QStringLiteral("The customer '%1' is no longer in the book.").arg(plan.customerCode));
-        QStringList banks = readLines(stored.first().value(0));
-        QStringList accounts = readLines(stored.first().value(1));
+        const int bankAt = int(plan.asRead.columns.indexOf(BankField));
+        const int accountAt = int(plan.asRead.columns.indexOf(AccountField));
+        QStringList banks = readLines(plan.asRead.stored.value(bankAt));
+        QStringList accounts = readLines(plan.asRead.stored.value(accountAt));
         if (accounts.contains(plan.account))
             return; // a known account: the customer stays as stored
         // An empty memo reads as one empty line; a first account takes its place.
@@ -677,14 +671,5 @@ void Counterparty::applyWriteBack(const WriteBackPlan &plan)
     }
     if (values.isEmpty())
         return;
-    QStringList sets;
-    QVariantMap params{{QStringLiteral(":r"), plan.rowId}};
-    for (int i = 0; i < values.size(); ++i) {
-        const QString mark = QStringLiteral(":v%1").arg(i);
-        sets << quoteName(values[i].first) + QStringLiteral(" = ") + mark;
-        params.insert(mark, values[i].second);
-    }
-    if (db->execute(QStringLiteral("update Customer set ") + sets.join(u',') + QStringLiteral(" where rowid = :r"),
-                    params) != 1)
-        throw DbError(QStringLiteral("The customer '%1' is no longer in the book.").arg(plan.customerCode));
+    db->updateRow(QStringLiteral("Customer"), plan.asRead, values);
 }

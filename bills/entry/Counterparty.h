@@ -28,6 +28,8 @@
 // still lets the bill be saved with the book unchanged (plan.action == Skip).
 #pragma once
 
+#include "libs/dataset/DbConnection.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -51,14 +53,15 @@ struct WriteBackPlan
 {
     enum Action {
         Skip,   // nothing: an empty counterparty, or "放弃" in the company-code prompt
-        Update, // the customer `customerCode` (row `rowId`) gets `values`
+        Update, // the customer `customerCode`, as read in `asRead`, gets `values`
         Append  // a new customer `customerCode` named `name` with `values`
     };
     Action action = Skip;
     bool cancelled = false;     // Skip because the user chose "放弃"
     QString customerCode;
     QString name;
-    qint64 rowId = -1;          // Update: the row, as found when the plan was made
+    RowImage asRead;            // Update: the row as found when the plan was made; the update
+                                // lands on it only while it is still so
     QList<QPair<QString, QVariant>> values; // field -> value, in the table's column order
     bool appendAccount = false; // Update: add the shown bank and account as a new line unless known
     QString bank;               // appendAccount: the bank and account shown
@@ -117,7 +120,8 @@ public:
 
     // The write-back, in two steps (see the header comment). prepareWriteBack shows the
     // company-code prompt when needed and refuses, with a message naming the field and Abort(),
-    // a value longer than its column. applyWriteBack only writes; it throws DbError.
+    // a value longer than its column. applyWriteBack only writes; it throws DbError, RowChanged
+    // when another program changed or removed the customer since the plan was made.
     WriteBackPlan prepareWriteBack();
     void applyWriteBack(const WriteBackPlan &plan);
 

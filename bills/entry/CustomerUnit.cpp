@@ -3,6 +3,7 @@
 #include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/UserAction.h"
+#include "libs/dataset/DataSet.h"
 #include "libs/dataset/DataSetModel.h"
 
 #include <QAbstractButton>
@@ -49,9 +50,6 @@ public:
 protected:
     bool filterAcceptsRow(int row, const QModelIndex &parent) const override
     {
-        // A look-up offers stored customers only, not one the customer book is adding.
-        if (row == DataM->Customer->pendingRow())
-            return false;
         if (m_needle.isEmpty())
             return true;
         const QString name = sourceModel()->index(row, filterKeyColumn(), parent).data().toString();
@@ -101,11 +99,15 @@ TCustomerForm::TCustomerForm(QWidget *owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
 
-    if (!DataM->Customer->isActive())
-        DataM->Customer->open();
+    // The stored customers in the book's order, read for this pick alone.
+    m_customers = new DataSet(DataM->ConnData, this);
+    m_customers->setTableName(QStringLiteral("Customer"));
+    m_customers->setIndexFieldNames(QStringLiteral("CompanyCode"));
+    m_customers->setReadOnly(true);
+    m_customers->open();
 
     TVCustomer = new QTableView(this);
-    m_model = new DataSetModel(DataM->Customer, this);
+    m_model = new DataSetModel(m_customers, this);
     m_model->setColumns(columnFields());
     auto *proxy = new NameFilterModel(this);
     m_proxy = proxy;
@@ -175,7 +177,9 @@ bool TCustomerForm::takeCurrentRow()
     const QModelIndex source = m_proxy->mapToSource(current);
     if (!source.isValid())
         return false;
-    DataM->Customer->moveTo(source.row());
+    m_choice.clear();
+    for (int c = 0; c < m_customers->fields().size(); ++c)
+        m_choice.insert(m_customers->fields().at(c).name, m_customers->valueAt(source.row(), c));
     m_chosen = true;
     return true;
 }
@@ -184,7 +188,7 @@ void TCustomerForm::TVCustomerDblClick()
 {
     if (!takeCurrentRow())
         return;
-    CurrentCustomerCode = DataM->Customer->text(QStringLiteral("CompanyCode"));
+    CurrentCustomerCode = m_choice.value(QStringLiteral("CompanyCode")).toString();
     accept();
 }
 

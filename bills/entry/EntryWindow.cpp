@@ -2,6 +2,7 @@
 #include "data/DataMUnit.h"
 #include "data/FieldCaptions.h"
 #include "data/Globals.h"
+#include "data/InterfaceLanguage.h"
 #include "data/InputHelpers.h"
 #include "data/ErrorTexts.h"
 #include "data/MessageTable.h"
@@ -529,10 +530,8 @@ QPixmap renderFormPicture(const QString &fileName, double pixelsPerMm, QSizeF *s
             if (texts)
                 texts->append(content);
             styles.removeLast(); // readElementText consumed the end element
-            QString family = style.fontFamily.isEmpty() ? QApplication::font().family() : style.fontFamily;
-            if (Language == 1 && family.endsWith(QLatin1String(" SC")))
-                family = family.chopped(3) + QStringLiteral(" TC");
-            QFont font(family);
+            const QString family = style.fontFamily.isEmpty() ? QApplication::font().family() : style.fontFamily;
+            QFont font(FontFamilyInLanguage(family, Language));
             font.setPixelSize(std::max(1, int(std::lround(style.fontSize * scale))));
             font.setBold(style.bold);
             painter.setFont(font);

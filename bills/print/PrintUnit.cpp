@@ -98,6 +98,9 @@ QString OffsetToCentimetres(int offset)
 
 int CentimetresToOffset(const QString &text)
 {
+    // A box the clerk emptied asks for no shift.
+    if (text.trimmed().isEmpty())
+        return 0;
     const auto cm = ReportDecimal::parse(text);
     const auto offset = cm ? ReportDecimal::multiply(*cm, ReportDecimal::fromInteger(10000)) : std::nullopt;
     const auto rounded = offset ? offset->roundedToInteger() : std::nullopt;
@@ -140,6 +143,8 @@ TprintFrm::TprintFrm(QWidget *owner) : QDialog(owner)
     topLabel->setBuddy(OffsetTopEdit);
     auto *leftLabel = new QLabel(QStringLiteral("向右调整(厘米)："), this);
     leftLabel->setBuddy(OffsetLeftEdit);
+    m_topLabel = topLabel;
+    m_leftLabel = leftLabel;
 
     auto *fields = new QGridLayout;
     fields->addWidget(printerLabel, 0, 0, 1, 2);
@@ -216,18 +221,24 @@ QString TprintFrm::chosenPrinter() const
 
 TprintFrm::Offsets TprintFrm::typedOffsets() const
 {
-    // Both edits are read before anything is stored: a bad one leaves the file as it was.
-    const auto read = [](QLineEdit *edit) {
+    // Both edits are read before anything is stored: a bad one leaves the file as it was. The
+    // message names the box as its label reads, in the language shown.
+    const auto read = [](QLineEdit *edit, const QLabel *label) {
         try {
             return CentimetresToOffset(edit->text());
         } catch (const ConvertError &) {
             edit->setFocus();
             edit->selectAll();
-            throw;
+            QString field = label->text();
+            while (field.endsWith(u'：') || field.endsWith(u':'))
+                field.chop(1);
+            MsgBox(fillMessage(SCnPrintOffsetBad, {field, edit->text()}), MsgError);
+            Abort();
         }
+        return 0;
     };
-    const int top = read(OffsetTopEdit);
-    const int left = read(OffsetLeftEdit);
+    const int top = read(OffsetTopEdit, m_topLabel);
+    const int left = read(OffsetLeftEdit, m_leftLabel);
     return {top, left};
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class ReportEngine;
@@ -78,6 +79,8 @@ private:
     void storeSettings(const Offsets &offsets);
     QString chosenPrinter() const;
 
+    QLabel *m_topLabel = nullptr;
+    QLabel *m_leftLabel = nullptr;
     QString m_printerName;
     int m_offsetTop = 0;
     int m_offsetLeft = 0;
@@ -94,6 +97,7 @@ QString PrintWithStoredSettings(bool isGrid);
 
 // An offset as the edits show it: centimetres with two decimals ("1.23" for 12345).
 QString OffsetToCentimetres(int offset);
-// A typed centimetre value as the stored integer (× 10000, rounded half away from zero).
-// Throws ConvertError when the text is no number or the offset does not fit.
+// A typed centimetre value as the stored integer (× 10000, rounded half away from zero); an
+// empty text is no shift (0). Throws ConvertError when the text is no number or the offset
+// does not fit.
 int CentimetresToOffset(const QString &text);

@@ -12,6 +12,7 @@
 #include "libs/dataset/DataSetModel.h"
 #include "libs/report/ReportEngine.h"
 #include "ui/GridLayoutStore.h"
+#include "ui/GridTexts.h"
 #include "ui/Icons.h"
 #include "ui/RowNumberHeader.h"
 
@@ -25,6 +26,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -271,15 +273,15 @@ TReportInfoFrm::TReportInfoFrm(QWidget *parent) : QWidget(parent)
     Navigator->setObjectName(QStringLiteral("Navigator"));
     Navigator->setIconSize(QSize(16, 16));
     Navigator->setMovable(false);
-    const auto navigate = [this](const char *icon, const QString &hint, std::function<int()> target) {
-        QAction *action = Navigator->addAction(ThemeImage("actions", icon), hint);
-        action->setToolTip(hint);
+    const auto navigate = [this](const char *icon, GridText hint, std::function<int()> target) {
+        QAction *action = Navigator->addAction(ThemeImage("actions", icon), gridText(hint));
+        setGridTextHint(Navigator->widgetForAction(action), hint);
         connectAction(action, &QAction::triggered, this, [this, target] { moveToRow(target()); });
     };
-    navigate("go-first", QStringLiteral("第一条"), [] { return 0; });
-    navigate("go-previous", QStringLiteral("上一条"), [reports] { return reports->recNo() - 1; });
-    navigate("go-next", QStringLiteral("下一条"), [reports] { return reports->recNo() + 1; });
-    navigate("go-last", QStringLiteral("最后一条"), [reports] { return reports->recordCount() - 1; });
+    navigate("go-first", GridText::FirstRecord, [] { return 0; });
+    navigate("go-previous", GridText::PriorRecord, [reports] { return reports->recNo() - 1; });
+    navigate("go-next", GridText::NextRecord, [reports] { return reports->recNo() + 1; });
+    navigate("go-last", GridText::LastRecord, [reports] { return reports->recordCount() - 1; });
     layout->addWidget(Navigator);
 
     // Leaving a row stores what was changed in it; the data set's row follows the list's.
@@ -310,6 +312,23 @@ TReportInfoFrm::TReportInfoFrm(QWidget *parent) : QWidget(parent)
 
     if (!GridLayoutStore::restore(TVReport, WindowName, columnFields()))
         TVReport->resizeColumnsToContents();
+    // The columns that name a template (its code, kind, name and bank) show every name whole:
+    // a width saved before a longer name was added, or in the other language's face, widens.
+    const auto fitNames = [this] {
+        for (int column : {LCode, LType, LName, LBank}) {
+            if (TVReport->isColumnHidden(column))
+                continue;
+            const int width = TVReport->columnWidth(column);
+            TVReport->resizeColumnToContents(column);
+            if (TVReport->columnWidth(column) < width)
+                TVReport->setColumnWidth(column, width); // wider by the clerk's choice: kept
+        }
+    };
+    fitNames();
+    connect(m_model, &QAbstractItemModel::modelReset, TVReport, fitNames, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, TVReport, fitNames, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::dataChanged, TVReport, fitNames, Qt::QueuedConnection);
+    m_fitNames = fitNames;
 
     CheckBox1->setChecked(MonthAdd0);
     CheckBox2->setChecked(DXYuan);
@@ -338,6 +357,20 @@ void TReportInfoFrm::saveLayout()
     m_layoutSaved = true;
     // A layout that cannot be written costs the user his column widths, nothing else.
     runUserAction([this] { GridLayoutStore::save(TVReport, WindowName, columnFields()); });
+}
+
+void TReportInfoFrm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Measured again once the window has its look (a skin, the language's face).
+    QTimer::singleShot(0, this, [this] { m_fitNames(); });
+}
+
+void TReportInfoFrm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && m_fitNames)
+        QTimer::singleShot(0, this, [this] { m_fitNames(); });
 }
 
 void TReportInfoFrm::closeEvent(QCloseEvent *event)

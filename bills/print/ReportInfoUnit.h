@@ -52,6 +52,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void requireRows(int kind);
@@ -62,4 +64,6 @@ private:
 
     ReportListModel *m_model;
     bool m_layoutSaved = false;
+    // Widens the columns that name a template to their widest name.
+    std::function<void()> m_fitNames;
 };

@@ -17,13 +17,14 @@ TAdvanceFilterDialogForm *AdvanceFilterDialogForm = nullptr;
 
 namespace {
 
-QPushButton *panelButton(const QString &text, bool whiteText, QWidget *parent)
+QPushButton *panelButton(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
-    // Colour 164/196/235 in every state, bold type.
+    // Colour 164/196/235 in every state, bold type. Every caption is dark: white on this light
+    // blue (a contrast of 1.8) reads as a disabled button.
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(164, 196, 235); font-weight: bold; "
-                                    "border: 1px solid rgb(110, 140, 190); padding: 3px 10px;%1 }")
-                         .arg(whiteText ? QStringLiteral(" color: white;") : QString()));
+                                    "border: 1px solid rgb(110, 140, 190); padding: 3px 10px; color: rgb(16, 42, 67); }"
+                                    "QPushButton:disabled { color: rgb(90, 110, 140); }"));
     return b;
 }
 
@@ -47,11 +48,11 @@ TAdvanceFilterDialogForm::TAdvanceFilterDialogForm(QWidget *parent) : QDialog(pa
     Panel1->setFixedHeight(44);
     auto *panel = new QHBoxLayout(Panel1);
     panel->setContentsMargins(4, 8, 4, 8);
-    btnLoad = panelButton(QString::fromUtf8("打开..."), true, Panel1);
-    btnSaveAs = panelButton(QString::fromUtf8("保存..."), true, Panel1);
-    btnOK = panelButton(QString::fromUtf8("确定"), false, Panel1);
-    btnCancel = panelButton(QString::fromUtf8("取消"), false, Panel1);
-    btnApply = panelButton(QString::fromUtf8("应用"), true, Panel1);
+    btnLoad = panelButton(QString::fromUtf8("打开..."), Panel1);
+    btnSaveAs = panelButton(QString::fromUtf8("保存..."), Panel1);
+    btnOK = panelButton(QString::fromUtf8("确定"), Panel1);
+    btnCancel = panelButton(QString::fromUtf8("取消"), Panel1);
+    btnApply = panelButton(QString::fromUtf8("应用"), Panel1);
     btnLoad->setObjectName(QStringLiteral("btnLoad"));
     btnSaveAs->setObjectName(QStringLiteral("btnSaveAs"));
     btnOK->setObjectName(QStringLiteral("btnOK"));

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,12 +19,43 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
 
 enum Column { FieldColumn = 0, OpColumn = 1, ValueColumn = 2 };
 constexpr int IsGroupRole = Qt::UserRole + 1;
+
+// The value column fills the list, and is never narrower than its widest editor needs: two
+// dates side by side need more than the column's share of the dialog, and a date box cut to
+// "2026-12-1" misleads. Then the list scrolls sideways instead.
+void fitValueColumn(QTreeWidget *tree)
+{
+    QHeaderView *header = tree->header();
+    int needed = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (QWidget *editor = tree->itemWidget(*it, ValueColumn))
+            needed = qMax(needed, editor->minimumSizeHint().width());
+    const int available = tree->viewport()->width() - header->sectionSize(FieldColumn) - header->sectionSize(OpColumn);
+    header->resizeSection(ValueColumn, qMax(needed, available));
+}
+
+// Fits the value column again whenever the list changes size.
+class ValueColumnFitter : public QObject
+{
+public:
+    explicit ValueColumnFitter(QTreeWidget *tree) : QObject(tree), m_tree(tree) { tree->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fitValueColumn(m_tree);
+        return false;
+    }
+
+private:
+    QTreeWidget *m_tree;
+};
 
 
 } // namespace
@@ -59,9 +91,10 @@ FilterEditor::FilterEditor(QWidget *parent) : QWidget(parent)
     m_tree->setRootIsDecorated(true);
     m_tree->setIndentation(14);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->header()->setStretchLastSection(true);
+    m_tree->header()->setStretchLastSection(false);
     m_tree->header()->resizeSection(FieldColumn, 150);
     m_tree->header()->resizeSection(OpColumn, 100);
+    new ValueColumnFitter(m_tree);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu(this);
@@ -172,6 +205,7 @@ void FilterEditor::rebuildValueEditor(QTreeWidgetItem *item, const QVariantList 
         if (v.metaType() == valueTypeFor(f->type) && (n < 0 || fitting.size() < n))
             fitting << v;
     m_tree->setItemWidget(item, ValueColumn, new ValueEditor(*f, op, fitting, m_tree));
+    fitValueColumn(m_tree);
 }
 
 void FilterEditor::addNode(QTreeWidgetItem *parent, const FilterNode &n)

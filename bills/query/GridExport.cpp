@@ -2,6 +2,7 @@
 
 #include "bills/query/QueryModel.h"
 #include "data/MessageTable.h"
+#include "ui/GridTexts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,11 +12,18 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
 constexpr lxw_row_t SheetRows = 1048576; // the most rows a worksheet holds
+// A spreadsheet number shows at most 15 significant digits: an amount of ten thousand billion
+// or more cannot show its cents as a number and goes in as its text.
+constexpr __int128 LargestNumberUnits = __int128(100000000000000000); // 10^13 in ten-thousandths
 
 // Display width of a text in spreadsheet character units: CJK characters take two.
 int textWidth(const QString &s)
@@ -69,6 +77,11 @@ public:
         m_sumMoney = workbook_add_format(m_book);
         format_set_bold(m_sumMoney);
         format_set_num_format(m_sumMoney, "0.00");
+        m_sumText = workbook_add_format(m_book);
+        format_set_bold(m_sumText);
+        format_set_align(m_sumText, LXW_ALIGN_RIGHT);
+        m_moneyText = workbook_add_format(m_book);
+        format_set_align(m_moneyText, LXW_ALIGN_RIGHT);
     }
 
     ~Writer()
@@ -86,13 +99,27 @@ public:
         ++m_row;
     }
 
-    void footer(int sumColumn, Money sum)
+    // The footer row: the caption in the first column (the next one when the amount's column
+    // is the first) and the value as the footer shows it under the amount's column.
+    void footer(int sumColumn, const QString &caption, const QString &value, bool isCount)
     {
         if (m_row >= SheetRows)
             newSheet();
-        if (sumColumn != 0)
-            check(worksheet_write_string(m_sheet, m_row, 0, SCnSum.toUtf8().constData(), m_sumLabel));
-        check(worksheet_write_number(m_sheet, m_row, lxw_col_t(sumColumn), double(sum.units()) / Money::Scale, m_sumMoney));
+        const lxw_col_t captionColumn = sumColumn != 0 ? 0 : 1;
+        if (int(captionColumn) < m_columns.size())
+            check(worksheet_write_string(m_sheet, m_row, captionColumn, caption.toUtf8().constData(), m_sumLabel));
+        if (value.isEmpty())
+            return;
+        if (isCount) {
+            check(worksheet_write_number(m_sheet, m_row, lxw_col_t(sumColumn), value.toDouble(), m_sumLabel));
+            return;
+        }
+        // The figure shown, to the cent; one with more digits than a number shows, as text.
+        const QString whole = value.startsWith(u'-') ? value.mid(1) : value;
+        if (whole.indexOf(u'.') <= 13)
+            check(worksheet_write_number(m_sheet, m_row, lxw_col_t(sumColumn), value.toDouble(), m_sumMoney));
+        else
+            check(worksheet_write_string(m_sheet, m_row, lxw_col_t(sumColumn), value.toUtf8().constData(), m_sumText));
     }
 
     void close()
@@ -120,11 +147,16 @@ private:
         if (v.isNull())
             return;
         switch (type) {
-        case FieldType::Currency:
+        case FieldType::Currency: {
             // A spreadsheet number is binary: the nearest one to the exact amount, shown with
-            // two decimals.
-            check(worksheet_write_number(m_sheet, r, c, double(v.toLongLong()) / Money::Scale, m_money));
+            // two decimals, while it can show every digit; beyond, the amount as the grid shows it.
+            const qint64 units = v.toLongLong();
+            if (units < LargestNumberUnits && units > -LargestNumberUnits)
+                check(worksheet_write_number(m_sheet, r, c, double(units) / Money::Scale, m_money));
+            else
+                check(worksheet_write_string(m_sheet, r, c, Money::fromUnits(units).toString(2).toUtf8().constData(), m_moneyText));
             return;
+        }
         case FieldType::SmallInt:
         case FieldType::Integer:
         case FieldType::AutoInc:
@@ -169,9 +201,20 @@ private:
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_header = nullptr, *m_money = nullptr, *m_date = nullptr, *m_dateTime = nullptr;
-    lxw_format *m_sumLabel = nullptr, *m_sumMoney = nullptr;
+    lxw_format *m_sumLabel = nullptr, *m_sumMoney = nullptr, *m_sumText = nullptr, *m_moneyText = nullptr;
     lxw_row_t m_row = 0;
 };
+
+GridText summaryCaption(QueryModel::Summary kind)
+{
+    switch (kind) {
+    case QueryModel::Summary::Min: return GridText::Min;
+    case QueryModel::Summary::Max: return GridText::Max;
+    case QueryModel::Summary::Count: return GridText::Count;
+    case QueryModel::Summary::Average: return GridText::Average;
+    default: return GridText::Sum;
+    }
+}
 
 double widthFor(const QueryField &f)
 {
@@ -191,7 +234,7 @@ namespace GridExport {
 
 QString fileFilter()
 {
-    return QString::fromUtf8("Excle文件 (*.xlsx)");
+    return SCnExcelFilesKind;
 }
 
 QString withXlsxExtension(const QString &fileName)
@@ -203,6 +246,38 @@ QString withXlsxExtension(const QString &fileName)
         base.chop(suffix.size() + 1);
     return base + QStringLiteral(".xlsx");
 }
+
+namespace {
+
+// The mode a file created now would get: 0666 less the umask (read from the kernel, so that the
+// process's umask is never changed, not even for a moment).
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    return 0644;
+}
+
+// Gives the open temporary file the mode of the file it will replace, or of a new file.
+bool takeModeOf(QTemporaryFile &temp, const QString &target)
+{
+    struct stat existing {};
+    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+        ? mode_t(existing.st_mode & 07777)
+        : newFileMode();
+    return ::fchmod(temp.handle(), mode) == 0;
+}
+
+} // namespace
 
 void exportToXlsx(const QueryModel &model, const QList<int> &columns, const QString &fileName)
 {
@@ -223,6 +298,12 @@ void exportToXlsx(const QueryModel &model, const QList<int> &columns, const QStr
     if (!temp.open())
         throw ExportError(QStringLiteral("Cannot write the file \"%1\": %2")
                               .arg(QDir::toNativeSeparators(target), temp.errorString()));
+    // The file keeps the clerk's privacy settings: a new one gets the mode the umask gives any new
+    // file, a replaced one keeps its own. The temporary file starts private (0600) and is set to
+    // that mode while still empty, so it is never more open than the file it becomes.
+    if (!takeModeOf(temp, target))
+        throw ExportError(QStringLiteral("Cannot write the file \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno))));
     temp.close(); // the spreadsheet writer opens it by name
 
     QList<int> modelColumns;
@@ -232,12 +313,13 @@ void exportToXlsx(const QueryModel &model, const QList<int> &columns, const QStr
     {
         Writer writer(temp.fileName(), out, target);
         model.forEachRow(modelColumns, [&](int, const QVariantList &values) { writer.row(values); });
-        if (sumColumn >= 0 && model.rowCount() > 0)
-            writer.footer(sumColumn, model.sum());
+        // The footer as it shows: its kind's caption and value ("无" shows nothing).
+        if (sumColumn >= 0 && model.rowCount() > 0 && model.summary() != QueryModel::Summary::None)
+            writer.footer(sumColumn, gridText(summaryCaption(model.summary())), model.summaryText(),
+                          model.summary() == QueryModel::Summary::Count);
         writer.close();
     }
 
-    QFile::setPermissions(temp.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData(), ec);
     if (ec)

@@ -1,8 +1,9 @@
 // Export of a query grid to a spreadsheet file (.xlsx): the grid's columns in the order shown,
 // headed by their labels, every row of the query in the grid's order, amounts as numbers with
-// two decimals, dates as dates, texts (account numbers, postcodes, telephone numbers) as text
-// so that no digit is lost, and the footer sum under its column. The file is written beside
-// the target under a temporary name and put in its place only when it is complete.
+// two decimals (as text where a number cannot show every digit), dates as dates, texts (account
+// numbers, postcodes, telephone numbers) as text so that no digit is lost, and last the footer
+// as it shows: its kind's caption and value under the amount's column. The file is written
+// beside the target under a temporary name and put in its place only when it is complete.
 #pragma once
 
 #include <QList>

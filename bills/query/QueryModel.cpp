@@ -3,32 +3,100 @@
 #include "data/UserAction.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/FieldDef.h"
+#include "libs/dataset/SqlSupport.h"
+#include "libs/dataset/TextCollation.h"
 #include "libs/platform/DateFormats.h"
 #include "ui/GridTexts.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 namespace {
 
-[[noreturn]] void fail(const QSqlQuery &q)
+// The keys pass reads every row of a query, 100,000 for a large company: read through SQLite's
+// own interface, without a QVariant per value, it takes a fraction of QSqlQuery's time.
+class KeyStatement
 {
-    const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
+public:
+    KeyStatement(const QSqlDatabase &db, const QString &sql)
+    {
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw DbError(QStringLiteral("The connection is not SQLite's."));
+        m_db = *static_cast<sqlite3 *const *>(handle.constData());
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~KeyStatement() { sqlite3_finalize(m_statement); }
+    KeyStatement(const KeyStatement &) = delete;
+    KeyStatement &operator=(const KeyStatement &) = delete;
+
+    void bind(const QVariantMap &params)
+    {
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            const int index = sqlite3_bind_parameter_index(m_statement, it.key().toUtf8().constData());
+            if (index <= 0)
+                continue;
+            const QVariant v = toStorageValue(it.value());
+            int rc = SQLITE_OK;
+            switch (v.isNull() ? QMetaType::UnknownType : v.metaType().id()) {
+            case QMetaType::UnknownType:
+                rc = sqlite3_bind_null(m_statement, index);
+                break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(m_statement, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_statement, index, v.toDouble());
+                break;
+            default: {
+                const QByteArray utf8 = v.toString().toUtf8();
+                rc = sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+            if (rc != SQLITE_OK)
+                fail();
+        }
+    }
+    bool next()
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    bool isInteger(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER; }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)));
+    }
+
+private:
+    [[noreturn]] void fail() const { throwSqliteError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+};
 
 void prepare(QSqlQuery &q, const QString &sql)
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        fail(q);
-}
-
-void bindAll(QSqlQuery &q, const QVariantMap &params)
-{
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
+        throwSqlError(q);
 }
 
 FieldDef defOf(const QueryField &f)
@@ -53,6 +121,24 @@ QString selectByKeys(const QueryKind &kind, const QStringList &fields, int n)
         places += i ? QStringLiteral(",?") : QStringLiteral("?");
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
         .arg(cols.join(u','), quoteName(kind.table), quoteName(kind.keyField), places);
+}
+
+// Whether an index of the query kinds holds a field in order after the company and the template
+// (the start-up upgrade makes them: the date for every kind, the amount for the bank kinds).
+bool orderedByAnIndex(const QueryKind &kind, const QString &field)
+{
+    return field.compare(kind.keyField, Qt::CaseInsensitive) == 0 || field.compare(kind.sumField, Qt::CaseInsensitive) == 0
+        || field.compare(QLatin1StringView("MakeDate"), Qt::CaseInsensitive) == 0;
+}
+
+void collectFields(const FilterNode &node, QStringList *fields)
+{
+    if (!node.isGroup) {
+        fields->append(node.condition.field);
+        return;
+    }
+    for (const FilterNode &child : node.children)
+        collectFields(child, fields);
 }
 
 } // namespace
@@ -129,11 +215,13 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
     const FieldType type = m_types[column];
     const QString col = quoteName(m_kind.columns[column]);
-    // Dates by the day, as the grid shows a date and as a condition on a date compares.
+    // Dates by the day, as the grid shows a date and as a condition on a date compares; texts in
+    // the language's order, as the grid sorts them. The values are told apart by their bytes
+    // (GROUP BY) and only the groups sort by the language: sorting every row by it costs twice.
     const QString value = type == FieldType::DateTime ? QStringLiteral("substr(%1, 1, 10)").arg(col) : col;
-    SqlCondition where = scopedCondition(m_kind, m_taxNo, m_templateCode, effectiveFilter(column),
-                                         m_today.isValid() ? m_today : QDate::currentDate());
-    QString sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 AND %4 IS NOT NULL AND %4 <> ''")
+    const QString ordered = type == FieldType::DateTime ? value : sortable(column);
+    SqlCondition where = rowsCondition(effectiveFilter(column), m_kind.columns[column]);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 IS NOT NULL AND %4 <> ''")
                       .arg(value, quoteName(m_kind.table), where.sql, col);
     if (after.isValid()) {
         QVariant stored = after;
@@ -143,16 +231,16 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
             stored = after.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         else if (after.metaType() == QMetaType::fromType<bool>())
             stored = after.toBool() ? 1 : 0;
-        sql += QStringLiteral(" AND %1 > :after").arg(value);
+        sql += QStringLiteral(" AND %1 > :after").arg(ordered);
         where.params.insert(QStringLiteral(":after"), stored);
     }
-    sql += QStringLiteral(" ORDER BY 1 LIMIT :limit");
+    sql += QStringLiteral(" GROUP BY 1 ORDER BY %1 LIMIT :limit").arg(ordered);
     where.params.insert(QStringLiteral(":limit"), limit);
     QSqlQuery q(m_db->database());
     prepare(q, sql);
-    bindAll(q, where.params);
+    bindNamed(q, where.params);
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     while (q.next()) {
         const QVariant v = q.value(0);
         switch (type) {
@@ -184,6 +272,57 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
     return result;
 }
 
+SqlCondition QueryModel::rowsCondition(const FilterNode &filter, const QString &orderField) const
+{
+    const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
+    QStringList fields;
+    collectFields(filter, &fields);
+    // A statement that reads a column no index holds reads every row of the company from the
+    // table. In an index's order that jumps about the table's pages for every row; the keys of
+    // the company first (from the scope's index) let SQLite read the rows in key order, one pass
+    // over the pages. A condition an index narrows (a date, an amount) keeps the index's plan.
+    bool everyRow = !orderField.isEmpty() && !orderedByAnIndex(m_kind, orderField);
+    for (const QString &f : std::as_const(fields)) {
+        if (orderedByAnIndex(m_kind, f))
+            return scopedCondition(m_kind, m_taxNo, m_templateCode, filter, today);
+        everyRow = true;
+    }
+    if (!everyRow)
+        return scopedCondition(m_kind, m_taxNo, m_templateCode, filter, today);
+    const SqlCondition scope = scopedCondition(m_kind, m_taxNo, m_templateCode, FilterNode(), today);
+    const SqlCondition user = filterToSql(filter, m_kind, today);
+    SqlCondition result;
+    const QString key = quoteName(m_kind.keyField);
+    result.sql = QStringLiteral("%1 IN (SELECT %1 FROM %2 WHERE %3)").arg(key, quoteName(m_kind.table), scope.sql);
+    if (!user.sql.isEmpty())
+        result.sql += QStringLiteral(" AND (") + user.sql + u')';
+    result.params = user.params;
+    for (auto it = scope.params.begin(); it != scope.params.end(); ++it)
+        result.params.insert(it.key(), it.value());
+    return result;
+}
+
+QString QueryModel::sortable(int column) const
+{
+    // Texts in the order of the language (pinyin, or a Traditional locale's strokes), as a grid
+    // or a spreadsheet on such a desktop sorts them.
+    const QString col = quoteName(m_kind.columns[column]);
+    const FieldType type = m_types.value(column, FieldType::Unknown);
+    if (type == FieldType::Text || type == FieldType::Memo)
+        return col + QStringLiteral(" COLLATE ") + QLatin1StringView(TextCollation::Name);
+    return col;
+}
+
+QString QueryModel::orderKey(int column) const
+{
+    // A sort of many rows compares the language's sort keys, each made once per row (see
+    // TextCollation); other columns sort by their values.
+    const FieldType type = m_types.value(column, FieldType::Unknown);
+    if (type == FieldType::Text || type == FieldType::Memo)
+        return QStringLiteral("%1(%2)").arg(QLatin1StringView(TextCollation::KeyFunction), quoteName(m_kind.columns[column]));
+    return quoteName(m_kind.columns[column]);
+}
+
 QString QueryModel::orderClause() const
 {
     // "+key": ordering by the key as an expression makes SQLite find the company's rows by the
@@ -191,7 +330,7 @@ QString QueryModel::orderClause() const
     const QString key = quoteName(m_kind.keyField);
     if (m_sortColumn < 0 || m_sortColumn >= m_kind.columns.size())
         return QStringLiteral(" ORDER BY +") + key;
-    const QString col = quoteName(m_kind.columns[m_sortColumn]);
+    const QString col = orderKey(m_sortColumn);
     const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     if (m_kind.columns[m_sortColumn].compare(m_kind.keyField, Qt::CaseInsensitive) == 0)
         return QStringLiteral(" ORDER BY +") + key + dir;
@@ -225,42 +364,43 @@ void QueryModel::runQuery()
 {
     if (!m_db || !m_db->isConnected())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
-    m_condition = scopedCondition(m_kind, m_taxNo, m_templateCode, effectiveFilter(),
-                                  m_today.isValid() ? m_today : QDate::currentDate());
-    const QString from = QStringLiteral(" FROM ") + quoteName(m_kind.table) + QStringLiteral(" WHERE ") + m_condition.sql;
+    const bool sorted = m_sortColumn >= 0 && m_sortColumn < m_kind.columns.size();
+    const SqlCondition condition = rowsCondition(effectiveFilter(), sorted ? m_kind.columns[m_sortColumn] : QString());
+    const QString from = QStringLiteral(" FROM ") + quoteName(m_kind.table) + QStringLiteral(" WHERE ") + condition.sql;
 
     // One pass: the keys in the grid's order and, beside each, the footer's amount, summed here
     // in integers. SQLite reads the amount from the same index entry or row as the key, where a
     // second statement for the sum would walk the rows again.
     const bool summing = hasSum();
-    QSqlQuery keys(m_db->database());
-    prepare(keys, QStringLiteral("SELECT ") + quoteName(m_kind.keyField)
-                      + (summing ? u',' + quoteName(m_kind.sumField) : QString()) + from + orderClause());
-    bindAll(keys, m_condition.params);
-    if (!keys.exec())
-        fail(keys);
-    qint64 total = 0;
+    KeyStatement keys(m_db->database(), QStringLiteral("SELECT ") + quoteName(m_kind.keyField)
+                                            + (summing ? u',' + quoteName(m_kind.sumField) : QString()) + from + orderClause());
+    keys.bind(condition.params);
+    AmountTotal total;
     qint64 counted = 0;
     qint64 lowest = 0, highest = 0;
     while (keys.next()) {
-        m_ids.push_back(keys.value(0).toLongLong());
-        if (!summing)
+        m_ids.push_back(keys.integer(0));
+        if (!summing || keys.isNull(1))
             continue;
-        const QVariant amount = keys.value(1);
-        if (amount.isNull())
-            continue;
-        const qint64 units = amount.toLongLong();
-        if (__builtin_add_overflow(total, units, &total))
-            throw DbError(QStringLiteral("integer overflow")); // as SQLite's sum() reports it
+        // An amount stored as text or a fraction by another program is refused, as the data
+        // sets refuse it, rather than summed as whatever SQLite makes of it.
+        if (!keys.isInteger(1)) {
+            FieldDef def;
+            if (const QueryField *f = m_kind.field(m_kind.sumField))
+                def = defOf(*f);
+            def.type = FieldType::Currency;
+            def.checkStored(keys.text(1));
+        }
+        const qint64 units = keys.integer(1);
+        total += units;
         lowest = counted == 0 ? units : std::min(lowest, units);
         highest = counted == 0 ? units : std::max(highest, units);
         ++counted;
     }
-    keys.finish();
 
     m_rowsCounted = qint64(m_ids.size());
     if (summing) {
-        m_sum = Money::fromUnits(total);
+        m_sum = total;
         if (counted > 0) {
             m_min = Money::fromUnits(lowest);
             m_max = Money::fromUnits(highest);
@@ -271,7 +411,7 @@ void QueryModel::runQuery()
 
 void QueryModel::clearSummary()
 {
-    m_sum = Money();
+    m_sum = AmountTotal();
     m_min.reset();
     m_max.reset();
     m_rowsCounted = 0;
@@ -297,18 +437,8 @@ QString QueryModel::summaryText() const
         return m_max ? m_max->toString(2) : QString();
     case Summary::Count:
         return QString::number(m_rowsCounted);
-    case Summary::Average: {
-        if (m_amountsCounted <= 0)
-            return {};
-        // Whole cents of sum / count, rounded half away from zero, in integers only.
-        const qint64 total = m_sum.units();
-        const qint64 divisor = m_amountsCounted * (Money::Scale / 100);
-        qint64 cents = total / divisor;
-        const qint64 rest = total % divisor;
-        if (2 * (rest < 0 ? -rest : rest) >= divisor)
-            cents += total < 0 ? -1 : 1;
-        return Money::fromUnits(cents * (Money::Scale / 100)).toString(2);
-    }
+    case Summary::Average:
+        return m_sum.averageText(m_amountsCounted);
     case Summary::None:
         break;
     }
@@ -460,7 +590,7 @@ void QueryModel::readRows(QSqlQuery &q, int places, const qint64 *ids, int count
         }
     }
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     QVariantList values(columns.size());
     while (q.next()) {
         const auto it = offsetOf.constFind(q.value(0).toLongLong());
@@ -554,7 +684,7 @@ QList<qint64> QueryModel::deleteRows(const QList<qint64> &ids)
             q.bindValue(1, m_taxNo);
             q.bindValue(2, m_templateCode);
             if (!q.exec())
-                fail(q);
+                throwSqlError(q);
             if (q.numRowsAffected() < 1)
                 missing << id;
         }
@@ -615,6 +745,9 @@ QString QueryModel::displayText(const QVariant &stored, FieldType type)
         return {};
     switch (type) {
     case FieldType::Currency:
+        // What another program stored as text is shown as it is, never as an amount it is not.
+        if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::Double)
+            return stored.toString();
         return Money::fromUnits(stored.toLongLong()).toString(2);
     case FieldType::DateTime: {
         QDate date;

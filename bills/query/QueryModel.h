@@ -5,6 +5,7 @@
 // bills opens and scrolls without reading every row.
 #pragma once
 
+#include "bills/query/AmountTotal.h"
 #include "bills/query/FilterTree.h"
 #include "bills/query/QueryKind.h"
 #include "libs/dataset/Money.h"
@@ -72,10 +73,10 @@ public:
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
-    // The footer: the sum of the kind's sum field over every row of the query.
+    // The footer: the exact sum of the kind's sum field over every row of the query.
     bool hasSum() const { return !m_kind.sumField.isEmpty(); }
     int sumColumn() const { return hasSum() ? columnOf(m_kind.sumField) : -1; }
-    Money sum() const { return m_sum; }
+    AmountTotal sum() const { return m_sum; }
 
     // The summary kinds the footer's menu offers for its item. One query computes all of them,
     // in SQL over the integer amounts, so choosing another kind reads nothing again.
@@ -143,6 +144,13 @@ private:
         quint64 lastUse = 0;
     };
     QString whereClause() const;
+    // The WHERE over the query's rows (scope and filter) for a statement that reads, besides
+    // the filter's fields, the field `orderField` (empty: none).
+    SqlCondition rowsCondition(const FilterNode &filter, const QString &orderField) const;
+    // A column as comparisons of order take it (texts with the language's collation), and as
+    // a sort of the query's rows takes it (texts by the language's sort keys).
+    QString sortable(int column) const;
+    QString orderKey(int column) const;
     QString orderClause() const;
     void runQuery();
     void clearSummary();
@@ -160,12 +168,11 @@ private:
     FilterNode m_filter;
     QMap<int, FilterNode> m_columnFilters;
     QDate m_today;
-    SqlCondition m_condition;
     bool m_active = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<qint64> m_ids;
-    Money m_sum;
+    AmountTotal m_sum;
     // The footer item's figures over the query's rows; the kinds read them.
     Summary m_summary = Summary::Sum;
     std::optional<Money> m_min, m_max;

@@ -31,8 +31,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QHelpEvent>
@@ -41,6 +43,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -63,6 +66,26 @@ QueryWindow::FileChooser &fileChooser()
     static QueryWindow::FileChooser chooser;
     return chooser;
 }
+
+// Gives the keyboard back to the grid when a handler's dialogs and messages have closed,
+// whatever the desktop activates after them, so that keys and the menu keys reach the window.
+class KeyboardBack
+{
+public:
+    explicit KeyboardBack(QueryWindow *window) : m_window(window) {}
+    ~KeyboardBack()
+    {
+        if (!m_window || !m_window->isVisible())
+            return;
+        m_window->activateWindow();
+        m_window->Grid->setFocus(Qt::OtherFocusReason);
+    }
+    KeyboardBack(const KeyboardBack &) = delete;
+    KeyboardBack &operator=(const KeyboardBack &) = delete;
+
+private:
+    QPointer<QueryWindow> m_window;
+};
 
 } // namespace
 
@@ -90,6 +113,133 @@ void QueryGrid::paintEvent(QPaintEvent *event)
         p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                    gridText(GridText::NoDataToDisplay));
     }
+}
+
+QueryCellDelegate::QueryCellDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+const QStaticText &QueryCellDelegate::shaped(const QString &text, const QFont &font) const
+{
+    if (font != m_font) {
+        m_texts.clear();
+        m_font = font;
+    }
+    auto it = m_texts.find(text);
+    if (it == m_texts.end()) {
+        if (m_texts.size() >= MaxCachedTexts)
+            m_texts.clear();
+        QStaticText shapedText(text);
+        shapedText.setTextFormat(Qt::PlainText);
+        shapedText.prepare(QTransform(), font);
+        it = m_texts.insert(text, shapedText);
+    }
+    return *it;
+}
+
+void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The cells the grid shows many of at a time, drawn directly: the selection, the text (shaped
+    // once while the cache holds it) or the check mark, and the focus frame; the style's
+    // general item drawing lays each cell out again on every paint.
+    const QWidget *view = option.widget;
+    QStyle *style = view ? view->style() : QApplication::style();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (option.state & QStyle::State_Active)  ? QPalette::Active
+                                                                               : QPalette::Inactive;
+    if (selected)
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    const Qt::Alignment alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const QVariant check = index.data(Qt::CheckStateRole);
+    if (check.isValid()) {
+        QStyleOptionViewItem box(option);
+        const int size = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, view);
+        box.rect = QStyle::alignedRect(option.direction, alignment & Qt::AlignHorizontal_Mask | Qt::AlignVCenter,
+                                       QSize(size, size), option.rect.adjusted(textMargin(style, view), 0, -textMargin(style, view), 0));
+        box.state = (option.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_HasFocus))
+                  | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, view);
+    } else {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            const int margin = textMargin(style, view);
+            const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+            painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            const QStaticText &whole = shaped(text, option.font);
+            const QSizeF size = whole.size();
+            if (size.width() > area.width()) {
+                // Never a figure cut at the edge: what does not fit ends in "…".
+                const QString elided = option.fontMetrics.elidedText(text, Qt::ElideRight, area.width());
+                painter->drawText(area, int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+            } else {
+                qreal x = area.left();
+                if (alignment & Qt::AlignRight)
+                    x = area.right() + 1 - size.width();
+                else if (alignment & Qt::AlignHCenter)
+                    x = area.left() + (area.width() - size.width()) / 2;
+                painter->drawStaticText(QPointF(x, area.top() + (area.height() - size.height()) / 2), whole);
+            }
+        }
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = option.rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+    }
+}
+
+QSize QueryCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QWidget *view = option.widget;
+    QStyle *style = view ? view->style() : QApplication::style();
+    int width = 0;
+    if (index.data(Qt::CheckStateRole).isValid())
+        width = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, view);
+    else if (const QString text = index.data(Qt::DisplayRole).toString(); !text.isEmpty())
+        width = int(std::ceil(shaped(text, option.font).size().width()));
+    return {width + 2 * textMargin(style, view) + 1, option.fontMetrics.height() + 4};
+}
+
+int QueryCellDelegate::textMargin(const QStyle *style, const QWidget *view)
+{
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
+
+QModelIndex QueryGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Rows are what the clerk works on: Home and End (with or without Ctrl) go to the first and
+    // the last row, staying in the column.
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && model() && model()->rowCount() > 0) {
+        const QModelIndex current = currentIndex();
+        const int column = current.isValid() ? current.column() : qMax(0, horizontalHeader()->logicalIndex(0));
+        return model()->index(cursorAction == MoveHome ? 0 : model()->rowCount() - 1, column);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+QItemSelectionModel::SelectionFlags QueryGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // Qt moves the cursor without selecting when Ctrl is held; in a list Ctrl+Shift+End selects
+    // to the end, as Shift+End does.
+    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (key->modifiers() & Qt::ShiftModifier)
+                return QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows;
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 QueryFooter::QueryFooter(QTableView *grid, QueryModel *model, QWidget *parent)
@@ -199,7 +349,7 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(spec.windowName);
-    setWindowTitle(spec.caption);
+    setWindowTitle(InterfaceText(spec.caption));
     // An MDI child shown maximised from its creation; the main window opens it so.
     setWindowState(Qt::WindowMaximized);
 
@@ -234,6 +384,7 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
 
     Grid = new QueryGrid(this);
     Grid->setObjectName(spec.viewName);
+    Grid->setItemDelegate(new QueryCellDelegate(Grid));
     Header = new ColumnFilterHeader(Grid);
     Indicator = new RowNumberHeader(Grid);
     Indicator->setSectionResizeMode(QHeaderView::Fixed);
@@ -252,6 +403,9 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
     header->setSortIndicator(-1, Qt::AscendingOrder);
     Grid->setSortingEnabled(true);
     Grid->installEventFilter(this);
+    Grid->viewport()->installEventFilter(this);
+    // The window's keyboard is the grid's: the frame and the keys find it when it opens.
+    setFocusProxy(Grid);
     connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { headerMenu(pos); });
     connect(Header, &ColumnFilterHeader::filterButtonClicked, this,
             [this](int column) { runUserAction([this, column] { columnFilterDropDown(column); }); });
@@ -487,6 +641,11 @@ bool QueryWindow::eventFilter(QObject *watched, QEvent *event)
         if (hint.isValid())
             static_cast<QWidget *>(watched)->setToolTip(gridText(GridText(hint.toInt())));
     }
+    if (watched == Grid->viewport() && event->type() == QEvent::MouseButtonDblClick && m_model->rowCount() == 0) {
+        // An empty grid: 打印 says there is nothing to print.
+        runUserAction([this] { TBPrintClick(); });
+        return true;
+    }
     if (watched == Grid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
@@ -583,6 +742,7 @@ void QueryWindow::TBCloseClick()
 
 void QueryWindow::TBQueryClick()
 {
+    const KeyboardBack keyboard(this);
     if (!AdvanceFilterDialogForm)
         AdvanceFilterDialogForm = new TAdvanceFilterDialogForm(this);
     // The dialog lives for this one click, whatever happens in it.
@@ -634,6 +794,7 @@ void QueryWindow::columnFilterDropDown(int column)
     const QueryField *field = m_model->kind().field(m_model->fieldAt(column));
     if (!field)
         return;
+    const KeyboardBack keyboard(this);
     ColumnFilterPopup popup([this, column](const QVariant &after, int limit) { return m_model->columnValues(column, after, limit); },
                             FilterValuePage, this);
     const FilterNode current = m_model->columnFilter(column);
@@ -716,17 +877,28 @@ void QueryWindow::setToolStates()
 
 // --- 删除 ---------------------------------------------------------------------------------------
 
+bool QueryWindow::isRowShown(int row) const
+{
+    const int middle = Grid->rowViewportPosition(row) + Grid->rowHeight(row) / 2;
+    return isVisible() && middle >= 0 && middle < Grid->viewport()->height();
+}
+
 void QueryWindow::TBDeleteClick()
 {
+    const KeyboardBack keyboard(this);
     if (m_model->rowCount() == 0 || !Grid->currentIndex().isValid()) {
         MsgBox(SCnMsgNoDataCanDel, MsgWarning);
         Abort();
     }
     if (!mayDelete())
         Abort(); // the button is disabled for this level; a key or a stray call changes nothing
-    if (!AskYesNo(SCnMsgDelconfirm))
+    // The question names how many rows go whenever the clerk may not see them all: more than
+    // one, or one scrolled out of sight.
+    const QList<int> rows = selectedRows();
+    const bool seen = rows.size() == 1 && isRowShown(rows.first());
+    if (!AskYesNo(seen ? SCnMsgDelconfirm : fillMessage(SCnQueryMsgDelRowsConfirm, {QString::number(rows.size())})))
         Abort();
-    const QList<qint64> ids = m_model->rowIds(selectedRows());
+    const QList<qint64> ids = m_model->rowIds(rows);
     if (ids.isEmpty())
         return;
     const QList<qint64> missing = m_model->deleteRows(ids);
@@ -744,6 +916,7 @@ void QueryWindow::TBDeleteClick()
 
 void QueryWindow::TBExportClick()
 {
+    const KeyboardBack keyboard(this);
     const QString filter = GridExport::fileFilter();
     QString name;
     if (fileChooser())
@@ -824,6 +997,7 @@ bool QueryWindow::printDirect(bool isGrid, int *printed)
 
 void QueryWindow::TBPrintClick()
 {
+    const KeyboardBack keyboard(this);
     if (m_model->rowCount() == 0 || !Grid->currentIndex().isValid()) {
         MsgBox(SCnMsgNoDataCanPrint, MsgWarning);
         Abort();

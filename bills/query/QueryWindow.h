@@ -10,6 +10,8 @@
 #include "bills/query/FilterTree.h"
 #include "libs/dataset/Money.h"
 
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QHash>
 #include <QVariantMap>
@@ -47,7 +49,27 @@ struct QueryWindowSpec
 // separators or trailing zeros after the point (1234.50 gives "1234.5", 100.00 gives "100").
 QString generalNumberText(const Money &amount);
 
-// The grid: read-only, several rows selectable, "<没有任何记录>" when it holds nothing.
+// The grid's cells, drawn lean: a query grid repaints a screenful of cells after every query,
+// sort and scroll.
+class QueryCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit QueryCellDelegate(QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    static int textMargin(const QStyle *style, const QWidget *view);
+    const QStaticText &shaped(const QString &text, const QFont &font) const;
+    static constexpr int MaxCachedTexts = 4096;
+    mutable QHash<QString, QStaticText> m_texts; // shaped in m_font
+    mutable QFont m_font;
+};
+
+// The grid: read-only, several rows selectable, "<没有任何记录>" when it holds nothing. Its keys
+// are a list's: Home and End go to the first and the last row, and Shift with the movement keys
+// (with or without Ctrl) extends the selection from the row it started at.
 class QueryGrid : public QTableView
 {
     Q_OBJECT
@@ -56,6 +78,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
 };
 
 class QueryWindow : public QWidget
@@ -110,6 +134,8 @@ public:
 
     // The model rows the user has selected, top-most first; the current row when none is.
     QList<int> selectedRows() const;
+    // Whether a row is on screen now (at least half of it).
+    bool isRowShown(int row) const;
     // The selected rows in the order 打印 prints them: top-most first, or for a kind in grid
     // mode in the table's record order (by key), as that grid keeps its selection.
     QList<int> printOrder() const;

@@ -1,6 +1,7 @@
-// Fuzzes the readers of a backup package's table files over any bytes. Whatever the input,
-// they end without a crash, a large allocation or a hang, and every row they accept has one
-// value per column, each of the kind its column declares.
+// Fuzzes the readers of a backup package's table files over any bytes (UTF-8, UTF-16 and XML 1.1
+// rowsets among the seeds). Whatever the input, they end without a crash, a large allocation or
+// a hang, and every row they accept has one value per column, each of the kind its column
+// declares; so does every value of our earlier format that passes its check.
 #include "admin/BackupTableFile.h"
 #include "admin/XmlTableFile.h"
 
@@ -53,8 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     buffer.seek(0);
     BackupTable table;
-    if (ReadBackupTable(buffer, table))
-        for (const QVariantList &r : std::as_const(table.rows))
+    if (ReadBackupTable(buffer, table)) {
+        for (QVariantList &r : table.rows) {
             check(r.size() == table.fields.size());
+            // A value the earlier format's check lets through has the rowset reader's form.
+            for (qsizetype i = 0; i < r.size(); ++i)
+                if (CheckEarlierValue(table.fields[i].type, r[i]) && table.fields[i].type != FieldType::Unknown)
+                    check(hasKindOf(table.fields[i].type, r[i]));
+        }
+    }
     return 0;
 }

@@ -1,12 +1,14 @@
 // Writes seed table files for fuzz_xml_table into a folder: our writer's output for a table
 // of every column type (with NULLs, empty text, quotes, line breaks and Chinese), an empty
-// table, and the same table in our earlier format.
+// table, the XML 1.1 form of a table whose texts hold control characters, the first table in
+// UTF-16 as ADO writes through a Unicode stream, and the same table in our earlier format.
 #include "admin/BackupTableFile.h"
 #include "admin/XmlTableFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 int main(int argc, char **argv)
 {
@@ -27,19 +29,33 @@ int main(int argc, char **argv)
         {2, QString(""), QVariant(), qlonglong(-1), "1999-12-31 23:59:59.250", 0, -32768, QVariant(), QByteArray(), QVariant()},
         {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
     };
-    auto write = [&](const QString &name, const QList<QVariantList> &content) {
+    auto write = [&](const QString &name, const QList<QVariantList> &content,
+                     XmlTableWriter::Version version = XmlTableWriter::Version::Xml10) {
         QFile f(folder + u'/' + name);
         if (!f.open(QIODevice::WriteOnly))
             return false;
-        XmlTableWriter w(f);
+        XmlTableWriter w(f, version);
         w.writeSchema(columns);
         for (const QVariantList &r : content)
             if (!w.writeRow(r))
                 return false;
         return w.finish();
     };
-    if (!write("every-type.xml", rows) || !write("empty.xml", {}))
+    QList<QVariantList> controls = rows;
+    controls[0][1] = QString::fromUtf16(u"响铃\u0007 \u0000 \u0085\u2028 \uFDD0\uE001");
+    controls[1][2] = QStringLiteral("&#x7;\x1b[0m");
+    if (!write("every-type.xml", rows) || !write("empty.xml", {}) || !write("controls-xml11.xml", controls, XmlTableWriter::Version::Xml11))
         return 1;
+    QFile utf8(folder + QStringLiteral("/every-type.xml"));
+    if (!utf8.open(QIODevice::ReadOnly))
+        return 1;
+    const QString text = QString::fromUtf8(utf8.readAll());
+    for (auto [name, encoding] : {std::pair{"utf16le.xml", QStringConverter::Utf16LE}, std::pair{"utf16be.xml", QStringConverter::Utf16BE}}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        QFile out(folder + u'/' + QLatin1String(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(encoder(text)) < 0)
+            return 1;
+    }
     BackupTable old;
     for (const FieldDef &c : columns)
         old.fields.append({c.name, c.type});

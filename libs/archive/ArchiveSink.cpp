@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 FolderSink::FolderSink(const QString &folder)
@@ -94,6 +95,21 @@ void FolderSink::discard()
     m_file.reset();
     ::unlink(QFile::encodeName(m_partName).constData());
     m_partName.clear();
+}
+
+qint64 FolderSink::freeSpace() const
+{
+    // The folder may not exist yet: its nearest existing parent is on the same file system.
+    QString path = QFileInfo(m_folder).absoluteFilePath();
+    for (;;) {
+        struct statvfs info;
+        if (::statvfs(QFile::encodeName(path).constData(), &info) == 0)
+            return qint64(info.f_bavail) * qint64(info.f_frsize);
+        const QString parent = QFileInfo(path).absolutePath();
+        if (errno != ENOENT || parent == path)
+            return -1;
+        path = parent;
+    }
 }
 
 MemorySink::MemorySink() = default;

@@ -29,6 +29,8 @@ public:
     virtual bool commit(quint32 dosTime) = 0;
     // Drops the started target; an existing file of that name stays as it was.
     virtual void discard() = 0;
+    // Bytes that may still be written where the targets go; -1 when nothing limits them.
+    virtual qint64 freeSpace() const { return -1; }
 };
 
 // Members become files of one folder. A target is written to a new file beside its final
@@ -46,6 +48,7 @@ public:
     QIODevice *begin(const QString &target) override;
     bool commit(quint32 dosTime) override;
     void discard() override;
+    qint64 freeSpace() const override; // of the file system that holds the folder
 
 private:
     QString m_folder;

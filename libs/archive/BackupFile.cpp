@@ -93,6 +93,7 @@ QString BackupErrorText(int code)
     case InvalidArchiveTypeError: return QStringLiteral("Invalid archive type");
     case CompressionError: return QStringLiteral("Compression error");
     case FileIdListError: return QStringLiteral("Cannot create temporary file to save the file IDs");
+    case DiskFullError: return QStringLiteral("Not enough disk space");
     default: return QString();
     }
 }
@@ -457,7 +458,25 @@ bool TBackupFile::BackupToStream(const QStringList &files, QIODevice *stream)
 
 // ---- Reading ------------------------------------------------------------------------------
 
-bool TBackupFile::ExpandBlocks(Reader &source, QIODevice *target)
+// Whether `needed` more bytes leave the reserve free where the sink writes; records the
+// figures of the refusal.
+bool TBackupFile::enoughSpace(const ArchiveSink &sink, qint64 needed)
+{
+    const qint64 free = sink.freeSpace();
+    if (free < 0 || free - needed >= FreeSpaceReserve)
+        return true;
+    m_spaceNeeded = needed + FreeSpaceReserve;
+    m_spaceFree = free;
+    return false;
+}
+
+// A target that could not be created or written: a full disk is told apart from the rest.
+void TBackupFile::failWriting(const ArchiveSink &sink)
+{
+    fail(enoughSpace(sink, ChunkSize) ? CannotReadFileError : DiskFullError);
+}
+
+bool TBackupFile::ExpandBlocks(Reader &source, QIODevice *target, ArchiveSink *sink)
 {
     char magic[4];
     source.read(magic, 4);
@@ -490,8 +509,21 @@ bool TBackupFile::ExpandBlocks(Reader &source, QIODevice *target)
             data = chunk;
             produced = expanded;
         }
+        // A few bytes of zlib make 16 KiB: an archive that holds more than it declares is
+        // refused before it fills the disk.
+        if (m_writeLimit >= 0 && m_bytesWritten + produced > m_writeLimit) {
+            fail(CannotReadArchiveError);
+            return false;
+        }
+        if (m_bytesWritten + produced >= m_nextSpaceCheck) {
+            m_nextSpaceCheck = m_bytesWritten + produced + RestoreMargin;
+            if (!enoughSpace(*sink, produced)) {
+                fail(DiskFullError);
+                return false;
+            }
+        }
         if (target->write(data, produced) != produced) {
-            fail(CannotReadFileError);
+            failWriting(*sink);
             return false;
         }
         m_bytesWritten += produced;
@@ -510,6 +542,9 @@ bool TBackupFile::ReadArchive(Reader &source, ArchiveSink &sink)
     m_currentName.clear();
     m_title.clear();
     m_progressStream = nullptr;
+    m_writeLimit = -1;
+    m_nextSpaceCheck = 0;
+    m_spaceNeeded = m_spaceFree = 0;
 
     const qint64 start = source.device().pos();
     const qint32 titleLength = source.int32();
@@ -519,8 +554,22 @@ bool TBackupFile::ReadArchive(Reader &source, ArchiveSink &sink)
     m_title = m_codePage->decode(title).value_or(QString::fromLatin1(title));
     const qint32 total = source.int32();
     m_fileCount = source.int32();
+    if (m_fileCount < 0)
+        throw ArchiveDamaged{CannotReadArchiveError};
     m_totalSize = total;
     m_progressTotal = total;
+    // The head's total bounds what is written. A capped total (archives past 2 GiB) or a
+    // negative one (a writer that overflowed 32 bits) declares nothing; then only the free
+    // space bounds it.
+    if (total >= 0 && total < INT_MAX) {
+        m_writeLimit = total + std::max<qint64>(RestoreMargin, total / 8);
+        if (!enoughSpace(sink, total)) {
+            fail(DiskFullError);
+            raiseProgress(100);
+            ShowBackupError(m_error);
+            return false;
+        }
+    }
     // A head total that is missing or capped says nothing; the stream position does.
     if ((total <= 0 || total == INT_MAX) && !source.sequential()) {
         m_progressStream = &source.device();
@@ -528,6 +577,7 @@ bool TBackupFile::ReadArchive(Reader &source, ArchiveSink &sink)
     }
 
     bool ended = false;
+    qint64 members = 0;
     while (m_continue) {
         const qint32 nameLength = source.int32();
         if (nameLength == 0) {
@@ -544,9 +594,12 @@ bool TBackupFile::ReadArchive(Reader &source, ArchiveSink &sink)
 
         if (rawName.compare(FileListName, Qt::CaseInsensitive) == 0) {
             m_currentName = QString::fromLatin1(FileListName);
-            ExpandBlocks(source, nullptr);
+            ExpandBlocks(source, nullptr, nullptr);
             continue;
         }
+        // Every member was counted in the head: more of them is damage, not data.
+        if (++members > m_fileCount)
+            throw ArchiveDamaged{CannotReadArchiveError};
         const std::optional<QString> storedName = m_codePage->decode(rawName);
         const std::optional<QString> fileName = storedName ? memberFileName(*storedName) : std::nullopt;
         if (!fileName)
@@ -569,18 +622,18 @@ bool TBackupFile::ReadArchive(Reader &source, ArchiveSink &sink)
             OnRestoreFile(*this, target, stamp, restore);
         m_currentName = target;
         if (!restore) {
-            ExpandBlocks(source, nullptr);
+            ExpandBlocks(source, nullptr, nullptr);
             continue;
         }
 
         QIODevice *file = sink.begin(target);
         if (!file) {
-            fail(CannotReadFileError);
+            failWriting(sink);
             break;
         }
         bool expanded = false;
         try {
-            expanded = ExpandBlocks(source, file);
+            expanded = ExpandBlocks(source, file, &sink);
         } catch (const ArchiveDamaged &) {
             // Damage inside a member that is being written counts against the file.
             fail(CannotReadFileError);
@@ -592,7 +645,7 @@ bool TBackupFile::ReadArchive(Reader &source, ArchiveSink &sink)
         if (OnFileRestored)
             OnFileRestored(*this, target, *file);
         if (!sink.commit(quint32(stamp))) {
-            fail(CannotReadFileError);
+            failWriting(sink);
             break;
         }
         ++m_filesDone;

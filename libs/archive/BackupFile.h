@@ -32,6 +32,7 @@ enum BackupError {
     InvalidArchiveTypeError = 5,
     CompressionError = 6,
     FileIdListError = 7,
+    DiskFullError = 8, // a restore would leave less than FreeSpaceReserve where it writes
 };
 
 class TBackupFile;
@@ -57,6 +58,13 @@ public:
     TBackupFile &operator=(const TBackupFile &) = delete;
 
     static QString Version() { return QStringLiteral("5.00"); }
+
+    // A restore keeps this much free where it writes: it stops with DiskFullError, before the
+    // disk is full, and before it writes anything when the archive's head declares more than
+    // fits. It refuses as damaged an archive that holds more than its head declares (plus a
+    // margin) or more members than it counts.
+    static constexpr qint64 FreeSpaceReserve = 8 << 20;
+    static constexpr qint64 RestoreMargin = 1 << 20;
 
     QString BackupTitle;
     TCompressionLevel CompressionLevel = clFastest;
@@ -90,6 +98,10 @@ public:
     qint64 TotalSize() const { return m_totalSize; }
     qint64 BytesRead() const { return m_bytesRead; }
     qint64 BytesWritten() const { return m_bytesWritten; }
+    // After DiskFullError: the space the restore needs at least (FreeSpaceReserve included)
+    // and the space that was free.
+    qint64 SpaceNeeded() const { return m_spaceNeeded; }
+    qint64 SpaceFree() const { return m_spaceFree; }
     QString CurrentName() const { return m_currentName; }
 
 private:
@@ -104,7 +116,9 @@ private:
     bool writeMember(QIODevice &target, const QString &name, quint32 dosTime);
 
     bool ReadArchive(Reader &source, ArchiveSink &sink);
-    bool ExpandBlocks(Reader &source, QIODevice *target);
+    bool ExpandBlocks(Reader &source, QIODevice *target, ArchiveSink *sink);
+    bool enoughSpace(const ArchiveSink &sink, qint64 needed);
+    void failWriting(const ArchiveSink &sink);
 
     void raiseProgress(int percent);
     void progress(qint64 done);
@@ -119,6 +133,10 @@ private:
     qint64 m_totalSize = 0;
     qint64 m_bytesRead = 0;
     qint64 m_bytesWritten = 0;
+    qint64 m_writeLimit = -1;     // what the head declares, plus the margin; -1: not declared
+    qint64 m_nextSpaceCheck = 0;  // bytes written when the free space is looked at again
+    qint64 m_spaceNeeded = 0;
+    qint64 m_spaceFree = 0;
     QString m_currentName;
     // Scratch of one run: one zlib state per direction, one block on each side.
     std::unique_ptr<BlockCompressor> m_compressor;

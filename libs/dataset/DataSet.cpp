@@ -1,6 +1,7 @@
 #include "libs/dataset/DataSet.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/SqlSupport.h"
 #include "libs/platform/DateFormats.h"
 
 #include <QRegularExpression>
@@ -39,18 +40,6 @@ QString orderBy(const QString &indexFields)
     return parts.join(u", ");
 }
 
-void bindParams(QSqlQuery &q, const QVariantMap &params)
-{
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), toStorageValue(it.value()));
-}
-
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    const QSqlError e = q.lastError();
-    throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), DbError::kindOf(e));
-}
-
 bool sameValue(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs, bool partial)
 {
     if (a.isNull() || b.isNull())
@@ -67,7 +56,11 @@ bool sameValue(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs, boo
 
 } // namespace
 
-DataSet::DataSet(DbConnection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+DataSet::DataSet(DbConnection *connection, QObject *parent) : QObject(parent), m_connection(connection)
+{
+    if (connection)
+        connect(connection, &DbConnection::dataReplaced, this, &DataSet::readAgain);
+}
 
 void DataSet::setTableName(const QString &table)
 {
@@ -96,8 +89,9 @@ void DataSet::setMasterSource(DataSet *master, const QString &masterField, const
 
 void DataSet::masterMoved()
 {
+    // Another master row: its details from the first.
     if (isActive() && m_state == Browse)
-        refresh();
+        load();
 }
 
 QString DataSet::selectList() const
@@ -119,24 +113,37 @@ void DataSet::open()
     emit opened();
 }
 
-void DataSet::load()
+void DataSet::load(const QVariant &keepRowid, int keepPosition)
 {
+    // The row to stay on, as it was read: found again by its id and values, by its values
+    // alone (a restore renumbers rows), by its id (changed in place), else by its position.
+    Row keep;
+    if (keepRowid.isValid())
+        for (const Row &r : std::as_const(m_rows))
+            if (r.rowid == keepRowid) {
+                keep = r;
+                break;
+            }
+
     QString statement;
     QVariantMap params = m_params;
     bool withRowid = false;
-    m_editTable.clear();
+    QString editTable;
+    QList<FieldDef> defs;
     if (!m_table.isEmpty()) {
         const QList<FieldDef> all = m_connection->fieldDefs(m_table);
         if (all.isEmpty())
             throw DbError(QStringLiteral("The table '%1' does not exist.").arg(m_table));
-        m_defs.clear();
         for (const FieldDef &d : all)
             if (m_fieldSubset.isEmpty() || m_fieldSubset.contains(d.name, Qt::CaseInsensitive))
-                m_defs << d;
+                defs << d;
         withRowid = !m_connection->isView(m_table);
-        if (withRowid)
-            m_editTable = m_table;
-        statement = QStringLiteral("select ") + (withRowid ? QStringLiteral("rowid, ") : QString()) + selectList()
+        if (withRowid && !m_readOnly)
+            editTable = m_table;
+        QStringList cols;
+        for (const FieldDef &d : std::as_const(defs))
+            cols << quoteName(d.name);
+        statement = QStringLiteral("select ") + (withRowid ? QStringLiteral("rowid, ") : QString()) + cols.join(u", ")
                     + QStringLiteral(" from ") + quoteName(m_table);
         if (m_master) {
             statement += QStringLiteral(" where ") + quoteName(m_detailField) + QStringLiteral(" = :tf_master");
@@ -152,9 +159,10 @@ void DataSet::load()
         statement = m_sql;
         const auto m = simpleSelect().match(m_sql);
         if (m.hasMatch() && !m_connection->isView(m.captured(2)) && !m_connection->fieldDefs(m.captured(2)).isEmpty()) {
-            m_editTable = m.captured(2);
+            if (!m_readOnly)
+                editTable = m.captured(2);
             withRowid = true;
-            statement = QStringLiteral("select rowid, ") + m.captured(1) + QStringLiteral(" from ") + quoteName(m_editTable)
+            statement = QStringLiteral("select rowid, ") + m.captured(1) + QStringLiteral(" from ") + quoteName(m.captured(2))
                         + (m.captured(3).isEmpty() ? QString() : u' ' + m.captured(3));
         }
     }
@@ -162,33 +170,81 @@ void DataSet::load()
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     if (!q.prepare(statement))
-        fail(q);
-    bindParams(q, params);
+        throwSqlError(q);
+    bindNamed(q, params);
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     const int offset = withRowid ? 1 : 0;
     if (m_table.isEmpty()) {
         const QSqlRecord rec = q.record();
         const QStringList preferred = tablesNamedIn(m_sql);
-        m_defs.clear();
         for (int i = offset; i < rec.count(); ++i)
-            m_defs << m_connection->resolveColumn(rec.fieldName(i), preferred);
+            defs << m_connection->resolveColumn(rec.fieldName(i), preferred);
     }
-    m_rows.clear();
-    const int n = int(m_defs.size());
+    // Only money columns can hold what their kind cannot show: they are checked as they come.
+    QList<int> money;
+    for (int i = 0; i < defs.size(); ++i)
+        if (defs[i].type == FieldType::Currency)
+            money << i;
+    QList<Row> rows;
+    const int n = int(defs.size());
     while (q.next()) {
         Row row;
         if (withRowid)
             row.rowid = q.value(0);
-        row.values.reserve(n);
+        row.stored.reserve(n);
         for (int i = 0; i < n; ++i)
-            row.values << m_defs[i].fromStorage(q.value(i + offset));
-        m_rows << std::move(row);
+            row.stored << q.value(i + offset);
+        for (int i : std::as_const(money))
+            defs[i].checkStored(row.stored[i]);
+        rows << std::move(row);
     }
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_rows.isEmpty();
+    q.finish();
+
+    QList<int> matched;
+    if (!editTable.isEmpty()) {
+        const QStringList columns = m_table.isEmpty() ? m_connection->fieldNames(editTable) : QStringList();
+        QStringList seen;
+        for (int i = 0; i < defs.size(); ++i) {
+            if (seen.contains(defs[i].name, Qt::CaseInsensitive))
+                continue;
+            if (m_table.isEmpty() && !columns.contains(defs[i].name, Qt::CaseInsensitive))
+                continue; // an expression of the statement, no column to match
+            seen << defs[i].name;
+            matched << i;
+        }
+    }
+
+    int current = rows.isEmpty() ? -1 : 0;
+    if (keep.rowid.isValid() || keepPosition >= 0) {
+        int byValues = -1, byId = -1, found = -1;
+        for (int r = 0; r < rows.size() && found < 0; ++r) {
+            const bool sameValues = keep.rowid.isValid() && rows[r].stored == keep.stored;
+            const bool sameId = keep.rowid.isValid() && rows[r].rowid == keep.rowid;
+            if (sameValues && sameId)
+                found = r;
+            else if (sameValues && byValues < 0)
+                byValues = r;
+            else if (sameId)
+                byId = r;
+        }
+        if (found < 0)
+            found = byValues >= 0 ? byValues : byId;
+        if (found < 0 && keepPosition >= 0 && !rows.isEmpty())
+            found = qMin(keepPosition, int(rows.size()) - 1);
+        if (found >= 0)
+            current = found;
+    }
+
+    emit rowsAboutToBeReset();
+    m_defs = std::move(defs);
+    m_rows = std::move(rows);
+    m_editTable = editTable;
+    m_matched = std::move(matched);
     m_buffer.clear();
+    m_current = current;
+    m_bof = current <= 0;
+    m_eof = m_rows.isEmpty();
     emit rowsReset();
     emit currentChanged(m_current);
 }
@@ -197,31 +253,69 @@ void DataSet::close()
 {
     if (!isActive())
         return;
+    emit rowsAboutToBeReset();
     m_rows.clear();
     m_defs.clear();
     m_buffer.clear();
     m_current = -1;
     m_eof = m_bof = true;
-    setState(Inactive);
+    m_state = Inactive;
     emit rowsReset();
+    emit stateChanged(Inactive);
     emit closed();
 }
 
 void DataSet::refresh()
 {
     requireActive();
-    if (m_state != Browse)
+    const bool discarding = isEditing();
+    if (discarding)
         cancel();
-    const int keep = m_current;
-    load();
-    if (keep >= 0 && !m_rows.isEmpty())
-        setCurrent(qMin(keep, int(m_rows.size()) - 1));
+    const int position = m_current;
+    load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
+    // Told once the rows are as they are now, so that whoever says so shows them.
+    if (discarding)
+        emit editDiscarded();
+}
+
+void DataSet::readAgain()
+{
+    if (!isActive())
+        return;
+    try {
+        refresh();
+    } catch (const DbError &) {
+        close(); // reopened by its next user
+    }
+}
+
+void DataSet::changedElsewhere(const DbError &error)
+{
+    // Nothing was stored: the row is not as it was read. Drop the edit and show the rows as
+    // they are now, then say so.
+    if (isEditing())
+        cancel();
+    const int position = m_current;
+    try {
+        load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
+    } catch (const DbError &) {
+        close();
+    }
+    throw error;
 }
 
 void DataSet::requireActive() const
 {
     if (!isActive())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+void DataSet::requireBrowsing(int target) const
+{
+    if (isEditing() && target != m_current)
+        throw DbError(QStringLiteral("The data set is being edited: its pending change must be posted or cancelled "
+                                     "before it moves to another row."),
+                      DbError::Kind::Editing);
 }
 
 void DataSet::setState(State s)
@@ -241,8 +335,7 @@ void DataSet::setCurrent(int row)
 void DataSet::first()
 {
     requireActive();
-    if (m_state != Browse)
-        post();
+    requireBrowsing(m_rows.isEmpty() ? -1 : 0);
     m_bof = true;
     m_eof = m_rows.isEmpty();
     setCurrent(m_rows.isEmpty() ? -1 : 0);
@@ -251,8 +344,7 @@ void DataSet::first()
 void DataSet::last()
 {
     requireActive();
-    if (m_state != Browse)
-        post();
+    requireBrowsing(int(m_rows.size()) - 1);
     m_eof = true;
     m_bof = m_rows.isEmpty();
     setCurrent(int(m_rows.size()) - 1);
@@ -261,8 +353,7 @@ void DataSet::last()
 void DataSet::next()
 {
     requireActive();
-    if (m_state != Browse)
-        post();
+    requireBrowsing(m_current + 1 < m_rows.size() ? m_current + 1 : m_current);
     m_bof = false;
     if (m_current + 1 >= m_rows.size()) {
         m_eof = true;
@@ -274,8 +365,7 @@ void DataSet::next()
 void DataSet::prior()
 {
     requireActive();
-    if (m_state != Browse)
-        post();
+    requireBrowsing(m_current > 0 ? m_current - 1 : m_current);
     m_eof = false;
     if (m_current <= 0) {
         m_bof = true;
@@ -289,8 +379,7 @@ void DataSet::moveTo(int row)
     requireActive();
     if (row < 0 || row >= m_rows.size() || row == m_current)
         return;
-    if (m_state != Browse)
-        post();
+    requireBrowsing(row);
     m_bof = m_eof = false;
     setCurrent(row);
 }
@@ -310,10 +399,9 @@ bool DataSet::locate(const QString &fields, const QVariantList &values, Qt::Case
     for (int r = 0; r < m_rows.size(); ++r) {
         bool match = true;
         for (int k = 0; k < columns.size() && match; ++k)
-            match = sameValue(m_rows[r].values[columns[k]], values[k], cs, partialKey);
+            match = sameValue(valueAt(r, columns[k]), values[k], cs, partialKey);
         if (match) {
-            if (m_state != Browse)
-                post();
+            requireBrowsing(r);
             m_bof = m_eof = false;
             if (r != m_current)
                 setCurrent(r);
@@ -344,11 +432,9 @@ QVariant DataSet::value(const QString &field) const
     const int c = fieldIndex(field);
     if (c < 0)
         throw DbError(QStringLiteral("Field '%1' not found").arg(field));
-    if (m_state == Edit || m_state == Insert)
+    if (isEditing())
         return m_buffer.value(c);
-    if (m_current < 0)
-        return QVariant();
-    return m_rows[m_current].values[c];
+    return valueAt(m_current, c);
 }
 
 QString DataSet::displayText(const FieldDef &def, const QVariant &v)
@@ -379,12 +465,21 @@ Money DataSet::asMoney(const QString &field) const
     const QVariant v = value(field);
     if (v.metaType() == QMetaType::fromType<Money>())
         return v.value<Money>();
-    return Money::parse(v.toString()).value_or(Money());
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return Money();
+    if (const auto m = Money::parse(v.toString()))
+        return *m;
+    const FieldDef &d = fieldDef(field);
+    throw DbError(QStringLiteral("The field '%1' holds '%2', which is no amount.").arg(d.name, v.toString()),
+                  DbError::Kind::BadValue, d.displayLabel());
 }
 
 QVariant DataSet::valueAt(int row, int column) const
 {
-    return m_rows.value(row).values.value(column);
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_defs.size())
+        return QVariant();
+    // Kept as stored (what a change must match), given in the program's form.
+    return m_defs[column].fromStorage(m_rows[row].stored[column]);
 }
 
 QVariant DataSet::shownValueAt(int row, int column) const
@@ -399,8 +494,10 @@ void DataSet::append()
     requireActive();
     if (isReadOnly())
         throw DbError(QStringLiteral("The data set cannot be changed."));
-    if (m_state != Browse)
-        post();
+    if (isEditing())
+        throw DbError(QStringLiteral("The data set is being edited: its pending change must be posted or cancelled "
+                                     "before another row is added."),
+                      DbError::Kind::Editing);
     m_buffer = QVariantList(m_defs.size());
     if (m_master && m_master->isActive() && !m_master->isEmpty()) {
         const int c = fieldIndex(m_detailField);
@@ -411,16 +508,18 @@ void DataSet::append()
     // The new row goes after the stored rows, and the cursor with it: the row it leaves keeps
     // showing its stored values.
     const int pending = int(m_rows.size());
+    emit pendingRowAboutToBeAdded(pending);
+    m_state = Insert;
     m_current = pending;
-    setState(Insert);
     emit pendingRowAdded(pending);
+    emit stateChanged(Insert);
     emit currentChanged(pending);
 }
 
 void DataSet::edit()
 {
     requireActive();
-    if (m_state == Edit || m_state == Insert)
+    if (isEditing())
         return;
     if (isReadOnly())
         throw DbError(QStringLiteral("The data set cannot be changed."));
@@ -428,13 +527,15 @@ void DataSet::edit()
         append();
         return;
     }
-    m_buffer = m_rows[m_current].values;
+    m_buffer.clear();
+    for (int c = 0; c < m_defs.size(); ++c)
+        m_buffer << valueAt(m_current, c);
     setState(Edit);
 }
 
 void DataSet::setValue(const QString &field, const QVariant &value)
 {
-    if (m_state != Edit && m_state != Insert)
+    if (!isEditing())
         throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
     const int c = fieldIndex(field);
     if (c < 0)
@@ -468,29 +569,41 @@ DataSet::Row DataSet::readRow(const QVariant &rowid) const
     QSqlQuery q(m_connection->database());
     if (!q.prepare(QStringLiteral("select ") + selectList() + QStringLiteral(" from ") + quoteName(m_editTable)
                    + QStringLiteral(" where rowid = :rid")))
-        fail(q);
+        throwSqlError(q);
     q.bindValue(QStringLiteral(":rid"), rowid);
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     Row row;
     row.rowid = rowid;
     if (q.next())
         for (int i = 0; i < m_defs.size(); ++i)
-            row.values << m_defs[i].fromStorage(q.value(i));
+            row.stored << q.value(i);
+    else
+        row.stored = QVariantList(m_defs.size());
     return row;
+}
+
+RowImage DataSet::imageOf(const Row &row) const
+{
+    RowImage image;
+    image.rowid = row.rowid;
+    for (int i : m_matched) {
+        image.columns << m_defs[i].name;
+        image.stored << row.stored.value(i);
+    }
+    return image;
 }
 
 void DataSet::post()
 {
-    if (m_state != Edit && m_state != Insert)
+    if (!isEditing())
         return;
     if (beforePost)
         beforePost(*this); // a rule that refuses cancels and throws: nothing below runs
-    if (m_state != Edit && m_state != Insert)
+    if (!isEditing())
         return;
     checkValues(m_buffer);
 
-    QSqlQuery q(m_connection->database());
     if (m_state == Insert) {
         QStringList cols, marks;
         QVariantList vals;
@@ -505,41 +618,43 @@ void DataSet::post()
             ? QStringLiteral("insert into ") + quoteName(m_editTable) + QStringLiteral(" default values")
             : QStringLiteral("insert into ") + quoteName(m_editTable) + QStringLiteral(" (") + cols.join(u", ")
                   + QStringLiteral(") values (") + marks.join(u", ") + u')';
+        QSqlQuery q(m_connection->database());
         if (!q.prepare(statement))
-            fail(q);
+            throwSqlError(q);
         for (const QVariant &v : vals)
             q.addBindValue(v);
         if (!q.exec())
-            fail(q);
-        const Row row = readRow(q.lastInsertId());
-        m_rows.append(row);
+            throwSqlError(q);
+        const QVariant rowid = q.lastInsertId();
+        q.finish();
+        m_connection->noteWrite(this);
+        Row row = readRow(rowid);
+        // The pending row becomes the last stored row: the list keeps its count.
+        const int at = int(m_rows.size());
+        m_rows.append(std::move(row));
         m_buffer.clear();
-        const int at = int(m_rows.size()) - 1;
+        m_state = Browse;
         emit pendingRowStored(at);
-        setState(Browse);
+        emit stateChanged(Browse);
         m_bof = m_eof = false;
         setCurrent(at);
     } else {
-        QStringList sets;
-        QVariantList vals;
-        const Row &old = m_rows[m_current];
+        const Row old = m_rows[m_current];
+        QList<QPair<QString, QVariant>> sets;
         for (int i = 0; i < m_defs.size(); ++i) {
-            if (m_defs[i].type == FieldType::AutoInc || m_buffer[i] == old.values[i])
+            if (m_defs[i].type == FieldType::AutoInc || m_buffer[i] == valueAt(m_current, i))
                 continue;
-            sets << quoteName(m_defs[i].name) + QStringLiteral(" = ?");
-            vals << m_defs[i].toStorage(m_buffer[i]);
+            sets.append({m_defs[i].name, m_defs[i].toStorage(m_buffer[i])});
         }
         if (!sets.isEmpty()) {
-            if (!q.prepare(QStringLiteral("update ") + quoteName(m_editTable) + QStringLiteral(" set ") + sets.join(u", ")
-                           + QStringLiteral(" where rowid = ?")))
-                fail(q);
-            for (const QVariant &v : vals)
-                q.addBindValue(v);
-            q.addBindValue(old.rowid);
-            if (!q.exec())
-                fail(q);
-            if (q.numRowsAffected() == 0)
-                throw DbError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+            try {
+                m_connection->updateRow(m_editTable, imageOf(old), sets);
+            } catch (const DbError &e) {
+                if (e.kind() == DbError::Kind::RowChanged)
+                    changedElsewhere(e);
+                throw;
+            }
+            m_connection->noteWrite(this);
             m_rows[m_current] = readRow(old.rowid);
         }
         m_buffer.clear();
@@ -551,11 +666,13 @@ void DataSet::post()
 void DataSet::cancel()
 {
     if (m_state == Insert) {
-        m_buffer.clear();
         const int pending = int(m_rows.size());
+        emit pendingRowAboutToBeRemoved(pending);
+        m_buffer.clear();
+        m_state = Browse;
         m_current = m_beforeInsert < m_rows.size() ? m_beforeInsert : int(m_rows.size()) - 1;
-        setState(Browse);
         emit pendingRowRemoved(pending);
+        emit stateChanged(Browse);
         emit currentChanged(m_current);
     } else if (m_state == Edit) {
         m_buffer.clear();
@@ -575,15 +692,20 @@ void DataSet::deleteRecord()
     }
     if (m_current < 0)
         throw DbError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    m_buffer.clear();
-    setState(Browse);
-    QSqlQuery q(m_connection->database());
-    if (!q.prepare(QStringLiteral("delete from ") + quoteName(m_editTable) + QStringLiteral(" where rowid = ?")))
-        fail(q);
-    q.addBindValue(m_rows[m_current].rowid);
-    if (!q.exec())
-        fail(q);
+    if (m_state == Edit) {
+        m_buffer.clear();
+        setState(Browse);
+    }
+    try {
+        m_connection->deleteRow(m_editTable, imageOf(m_rows[m_current]));
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::RowChanged)
+            changedElsewhere(e);
+        throw;
+    }
+    m_connection->noteWrite(this);
     const int removed = m_current;
+    emit rowAboutToBeRemoved(removed);
     m_rows.removeAt(removed);
     emit rowRemoved(removed);
     m_eof = m_rows.isEmpty();

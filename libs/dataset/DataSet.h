@@ -3,6 +3,7 @@
 // rule, as the program's windows and data module use them.
 #pragma once
 
+#include "libs/dataset/DbConnection.h"
 #include "libs/dataset/FieldDef.h"
 #include "libs/dataset/Money.h"
 
@@ -12,7 +13,7 @@
 #include <QVariantMap>
 #include <functional>
 
-class DbConnection;
+class DbError;
 
 class DataSet : public QObject
 {
@@ -38,12 +39,17 @@ public:
     void setIndexFieldNames(const QString &fields) { m_indexFields = fields; }
     // This data set holds the rows whose detailField equals masterField of the master's current row.
     void setMasterSource(DataSet *master, const QString &masterField, const QString &detailField);
+    // Never edited, whatever it reads (the look-ups' own queries); set before opening.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     void open();
     void close();
-    void refresh(); // reloads and keeps the current row by its position
+    // Reads the rows again and stays on the same row when it is still there (else on the same
+    // position). A pending edit is discarded (editDiscarded).
+    void refresh();
     bool isActive() const { return m_state != Inactive; }
     State state() const { return m_state; }
+    bool isEditing() const { return m_state == Edit || m_state == Insert; }
 
     // The stored rows: a row being added is not one of them until it is posted.
     int recordCount() const { return int(m_rows.size()); }
@@ -54,6 +60,8 @@ public:
     int pendingRow() const { return m_state == Insert ? int(m_rows.size()) : -1; }
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
+    // Moving to another row (and append) while a row is being added or changed is refused with
+    // DbError (Editing): the pending edit is its owner's to post or cancel, never stored by a move.
     void first();
     void next();
     void prior();
@@ -86,52 +94,75 @@ public:
     void append();
     void edit();
     void setValue(const QString &field, const QVariant &value);
-    void post();   // runs beforePost, checks widths, writes; throws DbError on refusal
+    // Runs beforePost, checks widths, writes; throws DbError on refusal. A change goes to the
+    // row as it was read: when another program changed or removed it since, nothing is stored,
+    // the rows are read again and DbError (RowChanged) is thrown.
+    void post();
     void cancel(); // a new record is dropped, a changed one keeps its stored values
+    // Deletes the current row as it was read; as post, RowChanged when it is not there.
     void deleteRecord();
     bool isReadOnly() const { return m_editTable.isEmpty(); }
 
     // The before-post rule: may cancel() and throw to refuse the record.
     std::function<void(DataSet &)> beforePost;
 
+    // Called by the connection when a transaction this data set wrote in was rolled back, or
+    // the file's rows were replaced: the rows are read again (the data set is closed when that
+    // fails, never left showing rows that are gone).
+    void readAgain();
+
 signals:
     void opened();
     void closed();
-    void rowsReset();        // opened, closed or refreshed
+    // Every change of the rows is announced before it is made and told after it, so that
+    // a list over them never sees rows that are gone.
+    void rowsAboutToBeReset();
+    void rowsReset();        // opened, closed or read again
     void rowChanged(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     // The row being added: shown at row (append), dropped (cancel), stored as row (post).
+    void pendingRowAboutToBeAdded(int row);
     void pendingRowAdded(int row);
+    void pendingRowAboutToBeRemoved(int row);
     void pendingRowRemoved(int row);
     void pendingRowStored(int row);
     void currentChanged(int row);
     void stateChanged(State state);
+    // A pending add or change was dropped by the data set itself (its rows were read again),
+    // not by its owner's cancel.
+    void editDiscarded();
 
 private:
     struct Row
     {
         QVariant rowid;
-        QVariantList values;
+        QVariantList stored; // as the database holds them
     };
-    void load();
+    void load(const QVariant &keepRowid = {}, int keepPosition = -1);
     void setCurrent(int row);
     void setState(State s);
     void requireActive() const;
+    void requireBrowsing(int target) const;
     void checkValues(const QVariantList &values) const;
     Row readRow(const QVariant &rowid) const;
+    RowImage imageOf(const Row &row) const;
     QString selectList() const;
     void masterMoved();
+    [[noreturn]] void changedElsewhere(const DbError &error);
 
     DbConnection *m_connection;
     QString m_table;
     QString m_sql;
     QString m_editTable; // table that posts go to; empty when read-only
+    QList<int> m_matched; // the fields that are columns of the edit table: a change matches them
     QStringList m_fieldSubset;
     QVariantMap m_params;
     QString m_indexFields;
     QPointer<DataSet> m_master;
     QString m_masterField;
     QString m_detailField;
+    bool m_readOnly = false;
 
     QList<FieldDef> m_defs;
     QList<Row> m_rows;

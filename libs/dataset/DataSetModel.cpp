@@ -6,33 +6,47 @@
 
 DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), m_dataSet(dataSet)
 {
-    connect(dataSet, &DataSet::rowsReset, this, [this] {
+    // The data set announces each change before it makes it: the views hear of it in time.
+    connect(dataSet, &DataSet::rowsAboutToBeReset, this, [this] {
+        ++m_changing;
         beginResetModel();
+    });
+    connect(dataSet, &DataSet::rowsReset, this, [this] {
         rebuildColumns();
-        m_pending = m_dataSet && m_dataSet->pendingRow() >= 0;
         endResetModel();
+        --m_changing;
     });
     connect(dataSet, &DataSet::rowChanged, this, [this](int row) {
-        if (row >= 0)
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    connect(dataSet, &DataSet::pendingRowAdded, this, [this](int row) {
+    connect(dataSet, &DataSet::pendingRowAboutToBeAdded, this, [this](int row) {
+        ++m_changing;
         beginInsertRows({}, row, row);
-        m_pending = true;
-        endInsertRows();
     });
-    connect(dataSet, &DataSet::pendingRowRemoved, this, [this](int row) {
+    connect(dataSet, &DataSet::pendingRowAdded, this, [this] {
+        endInsertRows();
+        --m_changing;
+    });
+    connect(dataSet, &DataSet::pendingRowAboutToBeRemoved, this, [this](int row) {
+        ++m_changing;
         beginRemoveRows({}, row, row);
-        m_pending = false;
+    });
+    connect(dataSet, &DataSet::pendingRowRemoved, this, [this] {
         endRemoveRows();
+        --m_changing;
     });
     connect(dataSet, &DataSet::pendingRowStored, this, [this](int row) {
-        m_pending = false;
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    connect(dataSet, &DataSet::rowRemoved, this, [this](int row) {
+    connect(dataSet, &DataSet::rowAboutToBeRemoved, this, [this](int row) {
+        ++m_changing;
         beginRemoveRows({}, row, row);
+    });
+    connect(dataSet, &DataSet::rowRemoved, this, [this] {
         endRemoveRows();
+        --m_changing;
     });
     rebuildColumns();
 }
@@ -71,7 +85,7 @@ QString DataSetModel::fieldAt(int column) const
 
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->recordCount() + (m_pending ? 1 : 0);
+    return parent.isValid() || !m_dataSet ? 0 : m_dataSet->recordCount() + (m_dataSet->pendingRow() >= 0 ? 1 : 0);
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const

@@ -28,10 +28,14 @@ public:
     // Selecting a row in the view makes it the data set's current row, and the other way round.
     void bindView(QAbstractItemView *view);
 
+    // Between the announcement of a change and the return of its end: the rows and the data
+    // set may not agree yet, so nothing should be asked of them but what the change tells.
+    bool isChanging() const { return m_changing > 0; }
+
 private:
     void rebuildColumns();
     QPointer<DataSet> m_dataSet;
     QStringList m_wanted;
     QList<int> m_columns; // field index per model column
-    bool m_pending = false; // the row being added is shown after the stored rows
+    int m_changing = 0;
 };

@@ -1,5 +1,8 @@
 #include "libs/dataset/DbConnection.h"
+#include "libs/dataset/DataSet.h"
 #include "libs/dataset/DbError.h"
+#include "libs/dataset/SqlSupport.h"
+#include "libs/dataset/TextCollation.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,18 +20,9 @@ QString quoteName(const QString &name)
 
 namespace {
 
-void bindAll(QSqlQuery &q, const QVariantMap &params)
-{
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), toStorageValue(it.value()));
-}
-
 [[noreturn]] void fail(const QSqlError &e)
 {
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.text();
-    throw DbError(text, DbError::kindOf(e));
+    throwSqlError(e);
 }
 
 // Captions written as "-- caption" behind each column of a CREATE TABLE.
@@ -101,10 +95,17 @@ void DbConnection::open()
     // A page cache of 64 MiB (SQLite's default is 2 MiB): the query windows read the rows of a
     // large company again on every sort and filter, and a cached page costs no read of the file.
     probe.exec(QStringLiteral("pragma cache_size = -65536"));
+    TextCollation::registerOn(db);
     m_open = true;
     m_depth = 0;
+    m_written.clear();
     schemaChanged();
     emit connectedChanged(true);
+    // While it was closed the file may have been replaced (a compaction puts a new file in
+    // its place, renumbering rows): what the open data sets hold is read again.
+    if (m_wasOpen)
+        emit dataReplaced();
+    m_wasOpen = true;
 }
 
 void DbConnection::close()
@@ -113,8 +114,9 @@ void DbConnection::close()
         return;
     QSqlDatabase db = database();
     if (m_depth > 0)
-        db.rollback();
+        QSqlQuery(db).exec(QStringLiteral("rollback"));
     m_depth = 0;
+    m_written.clear();
     db.close();
     m_open = false;
     schemaChanged();
@@ -241,7 +243,7 @@ int DbConnection::execute(const QString &sql, const QVariantMap &params)
     QSqlQuery q(database());
     if (!q.prepare(sql))
         fail(q.lastError());
-    bindAll(q, params);
+    bindNamed(q, params);
     if (!q.exec())
         fail(q.lastError());
     const int affected = q.numRowsAffected();
@@ -259,7 +261,7 @@ QList<QVariantList> DbConnection::select(const QString &sql, const QVariantMap &
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         fail(q.lastError());
-    bindAll(q, params);
+    bindNamed(q, params);
     if (!q.exec())
         fail(q.lastError());
     QList<QVariantList> rows;
@@ -274,13 +276,17 @@ QList<QVariantList> DbConnection::select(const QString &sql, const QVariantMap &
     return rows;
 }
 
-void DbConnection::beginTransaction()
+void DbConnection::beginTransaction(TransactionMode mode)
 {
     if (!m_open)
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
     if (m_depth == 0) {
-        if (!database().transaction())
-            fail(database().lastError());
+        // A write transaction takes the write lock at its start: one that read first and asked
+        // for the lock later would be refused at once, without the busy wait, whenever another
+        // program holds it.
+        QSqlQuery q(database());
+        if (!q.exec(mode == TransactionMode::Write ? QStringLiteral("begin immediate") : QStringLiteral("begin")))
+            fail(q.lastError());
     } else {
         execute(QStringLiteral("savepoint tf_%1").arg(m_depth));
     }
@@ -291,15 +297,25 @@ void DbConnection::commit()
 {
     if (m_depth <= 0)
         throw DbError(QStringLiteral("No transaction is active."));
-    --m_depth;
-    if (m_depth == 0) {
-        if (!database().commit()) {
-            const QSqlError e = database().lastError();
-            database().rollback();
+    if (m_depth == 1) {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("commit"))) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            // A commit that fails leaves the transaction open: end it, undoing its work.
+            m_depth = 0;
+            QSqlQuery(database()).exec(QStringLiteral("rollback"));
+            rereadWritten(1);
             fail(e);
         }
+        m_depth = 0;
+        m_written.clear();
     } else {
-        execute(QStringLiteral("release savepoint tf_%1").arg(m_depth));
+        execute(QStringLiteral("release savepoint tf_%1").arg(m_depth - 1));
+        --m_depth;
+        for (auto &w : m_written)
+            if (w.first > m_depth)
+                w.first = m_depth;
     }
 }
 
@@ -307,12 +323,109 @@ void DbConnection::rollback()
 {
     if (m_depth <= 0)
         return;
+    const int level = m_depth;
     --m_depth;
     if (m_depth == 0) {
-        if (!database().rollback())
-            fail(database().lastError());
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("rollback"))) {
+            const QSqlError e = q.lastError();
+            rereadWritten(level);
+            fail(e);
+        }
     } else {
         execute(QStringLiteral("rollback to savepoint tf_%1").arg(m_depth));
         execute(QStringLiteral("release savepoint tf_%1").arg(m_depth));
     }
+    rereadWritten(level);
+}
+
+void DbConnection::noteWrite(DataSet *dataSet)
+{
+    if (m_depth > 0)
+        m_written.append({m_depth, dataSet});
+}
+
+void DbConnection::rereadWritten(int level)
+{
+    // The rows these data sets wrote are gone with the rollback, and SQLite gives their row
+    // ids to the next inserts: they must not go on showing them.
+    QList<QPointer<DataSet>> sets;
+    for (qsizetype i = m_written.size() - 1; i >= 0; --i) {
+        if (m_written[i].first < level)
+            continue;
+        if (m_written[i].second && !sets.contains(m_written[i].second))
+            sets.prepend(m_written[i].second);
+        m_written.removeAt(i);
+    }
+    for (const QPointer<DataSet> &ds : std::as_const(sets))
+        if (ds)
+            ds->readAgain();
+}
+
+void DbConnection::notifyDataReplaced()
+{
+    emit dataReplaced();
+}
+
+namespace {
+
+// "rowid = ? and "A" is ? and ...": the row as it was read, NULL matching NULL.
+QString matchClause(const RowImage &asRead)
+{
+    QString where = QStringLiteral("rowid = ?");
+    for (const QString &c : asRead.columns)
+        where += QStringLiteral(" and ") + quoteName(c) + QStringLiteral(" is ?");
+    return where;
+}
+
+void bindImage(QSqlQuery &q, const RowImage &asRead)
+{
+    q.addBindValue(asRead.rowid);
+    for (const QVariant &v : asRead.stored)
+        q.addBindValue(v);
+}
+
+[[noreturn]] void rowChanged(const QString &table)
+{
+    throw DbError(QStringLiteral("Row cannot be located for updating in '%1': it was changed or removed since it was "
+                                 "last read.").arg(table),
+                  DbError::Kind::RowChanged);
+}
+
+} // namespace
+
+void DbConnection::updateRow(const QString &table, const RowImage &asRead, const QList<QPair<QString, QVariant>> &stored)
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    if (stored.isEmpty())
+        return;
+    QStringList sets;
+    for (const auto &[column, value] : stored)
+        sets << quoteName(column) + QStringLiteral(" = ?");
+    QSqlQuery q(database());
+    if (!q.prepare(QStringLiteral("update ") + quoteName(table) + QStringLiteral(" set ") + sets.join(u", ")
+                   + QStringLiteral(" where ") + matchClause(asRead)))
+        fail(q.lastError());
+    for (const auto &[column, value] : stored)
+        q.addBindValue(value);
+    bindImage(q, asRead);
+    if (!q.exec())
+        fail(q.lastError());
+    if (q.numRowsAffected() != 1)
+        rowChanged(table);
+}
+
+void DbConnection::deleteRow(const QString &table, const RowImage &asRead)
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    QSqlQuery q(database());
+    if (!q.prepare(QStringLiteral("delete from ") + quoteName(table) + QStringLiteral(" where ") + matchClause(asRead)))
+        fail(q.lastError());
+    bindImage(q, asRead);
+    if (!q.exec())
+        fail(q.lastError());
+    if (q.numRowsAffected() != 1)
+        rowChanged(table);
 }

@@ -1,6 +1,6 @@
 // The program's one database connection: an existing SQLite file named by an ADO-style
 // connection string ("...;Data Source=<file>;..."), the column catalogue, statements with
-// named parameters, and nested transactions.
+// named parameters, nested transactions, and changes that land on a row as it was read.
 #pragma once
 
 #include "libs/dataset/FieldDef.h"
@@ -8,9 +8,28 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QVariantMap>
+
+class DataSet;
+
+// A row of a table as it was read: its row id and the stored values of some of its columns.
+// A change or delete matches all of them, so that it never lands on a row that another program
+// has changed, removed or renumbered (a restore) since.
+struct RowImage
+{
+    QVariant rowid;
+    QStringList columns;
+    QVariantList stored;
+};
+
+enum class TransactionMode {
+    Write, // takes the write lock at once, waiting while another program holds it
+    Read   // a consistent view for reading only
+};
 
 class DbConnection : public QObject
 {
@@ -45,19 +64,34 @@ public:
     QList<QVariantList> select(const QString &sql, const QVariantMap &params = {});
 
     // Nested transactions: the outermost begin/commit is the real one, inner ones are savepoints.
-    void beginTransaction();
+    // A rollback makes every data set that wrote inside what it undoes read its rows again.
+    void beginTransaction(TransactionMode mode = TransactionMode::Write);
     void commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // Changes the columns of the row that still holds `asRead`, or deletes it; exactly one row
+    // or none. None throws DbError (RowChanged) and changes nothing.
+    void updateRow(const QString &table, const RowImage &asRead, const QList<QPair<QString, QVariant>> &stored);
+    void deleteRow(const QString &table, const RowImage &asRead);
+
     // Forgets the cached column catalogue (after a schema change).
     void schemaChanged();
 
+    // The file's rows were replaced under the open data sets (a restore): each reads its rows
+    // again, and an edit pending on one is discarded. Reopening the connection does the same.
+    void notifyDataReplaced();
+
+    // A data set wrote inside the running transaction (for the rollback).
+    void noteWrite(DataSet *dataSet);
+
 signals:
     void connectedChanged(bool connected);
+    void dataReplaced();
 
 private:
     void loadCatalogue();
+    void rereadWritten(int level);
     const QList<FieldDef> &columnsOf(const QString &lowerName);
     struct SchemaObject
     {
@@ -69,7 +103,9 @@ private:
     QString m_connectionString;
     QString m_name;
     bool m_open = false;
+    bool m_wasOpen = false;
     int m_depth = 0;
+    QList<QPair<int, QPointer<DataSet>>> m_written; // depth of the transaction, data set
     bool m_catalogueLoaded = false;
     QHash<QString, QList<FieldDef>> m_tables; // lower-case name -> columns, read on demand
     QStringList m_tableOrder;
@@ -80,7 +116,7 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(DbConnection &c) : m_c(c) { m_c.beginTransaction(); }
+    explicit Transaction(DbConnection &c, TransactionMode mode = TransactionMode::Write) : m_c(c) { m_c.beginTransaction(mode); }
     ~Transaction()
     {
         if (!m_done) {

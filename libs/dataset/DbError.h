@@ -18,12 +18,18 @@ public:
         Busy,       // another program holds the file
         DiskFull,   // no room left on the disk
         TooLong,    // a text longer than its column
+        RowChanged, // the row as read was changed or removed by another program
+        Editing,    // the data set holds a pending edit that only its owner may post or cancel
+        OutOfRange, // an amount beyond what a Currency column holds
+        BadValue,   // a value that its column's kind cannot hold (text in a money column)
     };
 
-    explicit DbError(const QString &message, Kind kind = Kind::Other)
-        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind) {}
+    explicit DbError(const QString &message, Kind kind = Kind::Other, const QString &subject = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind), m_subject(subject) {}
     QString message() const { return m_message; }
     Kind kind() const { return m_kind; }
+    // The column the error is about, by its caption (the clerk's name for it); may be empty.
+    QString subject() const { return m_subject; }
     static QString typeName() { return QStringLiteral("EDatabaseError"); }
 
     // The kind of an error SQLite reported (its result code), with the width guard's refusal
@@ -31,10 +37,15 @@ public:
     static Kind kindOf(const QSqlError &e)
     {
         bool ok = false;
-        const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+        const int code = e.nativeErrorCode().toInt(&ok);
         if (!ok)
             return e.type() == QSqlError::ConnectionError ? Kind::CannotOpen : Kind::Other;
-        switch (code) {
+        return kindOf(code, e.databaseText());
+    }
+    // The same from SQLite's own result code (primary or extended) and message.
+    static Kind kindOf(int resultCode, const QString &text)
+    {
+        switch (resultCode & 0xff) {
         case 11: // SQLITE_CORRUPT
         case 26: // SQLITE_NOTADB
             return Kind::Damaged;
@@ -48,7 +59,7 @@ public:
         case 13: // SQLITE_FULL
             return Kind::DiskFull;
         case 19: // SQLITE_CONSTRAINT
-            return e.databaseText().contains(QLatin1String("too small to accept")) ? Kind::TooLong : Kind::Other;
+            return text.contains(QLatin1String("too small to accept")) ? Kind::TooLong : Kind::Other;
         default:
             return Kind::Other;
         }
@@ -57,4 +68,5 @@ public:
 private:
     QString m_message;
     Kind m_kind;
+    QString m_subject;
 };

@@ -1,4 +1,5 @@
 #include "libs/dataset/FieldDef.h"
+#include "libs/dataset/DbError.h"
 #include "libs/dataset/Money.h"
 
 #include <QDateTime>
@@ -61,12 +62,18 @@ QVariant FieldDef::toStorage(const QVariant &value) const
     switch (type) {
     case FieldType::Boolean:
         return value.toBool() ? 1 : 0;
-    case FieldType::Currency:
+    case FieldType::Currency: {
         if (value.metaType() == QMetaType::fromType<Money>())
             return value.value<Money>().units();
-        if (auto m = Money::parse(value.toString()))
+        const QString text = value.toString();
+        if (text.trimmed().isEmpty())
+            return QVariant(); // an empty edit: no amount
+        if (auto m = Money::parse(text))
             return m->units();
-        return QVariant(); // not a number: stored as no value, as an empty edit would be
+        // Never stored as no value or as another amount: the caller hears of it.
+        throw DbError(QStringLiteral("'%1' is no amount for the field '%2'.").arg(text, name), DbError::Kind::BadValue,
+                      displayLabel());
+    }
     case FieldType::DateTime:
         if (value.typeId() == QMetaType::QString)
             return value.toString().isEmpty() ? QVariant() : value;
@@ -91,6 +98,7 @@ QVariant FieldDef::fromStorage(const QVariant &stored) const
     case FieldType::AutoInc:
         return stored.toInt();
     case FieldType::Currency:
+        checkStored(stored);
         return QVariant::fromValue(Money::fromUnits(stored.toLongLong()));
     case FieldType::DateTime: {
         QDateTime dt = QDateTime::fromString(stored.toString(), IsoFormat);
@@ -107,4 +115,22 @@ QVariant FieldDef::fromStorage(const QVariant &stored) const
         return stored;
     }
     return stored;
+}
+
+void FieldDef::checkStored(const QVariant &stored) const
+{
+    if (type != FieldType::Currency || stored.isNull())
+        return;
+    switch (stored.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return;
+    default:
+        // Text or a fraction written by another program: no amount this program can show.
+        throw DbError(QStringLiteral("The field '%1' holds '%2', which is no amount in ten-thousandths.")
+                          .arg(name, stored.toString()),
+                      DbError::Kind::BadValue, displayLabel());
+    }
 }

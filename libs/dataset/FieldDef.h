@@ -21,8 +21,12 @@ struct FieldDef
     static FieldType typeFromDeclared(const QString &declared, int *size, bool primaryKey = false);
 
     // Program value (QString, bool, int, Money, QDateTime, QByteArray) to the stored value and back.
+    // A money column takes only an amount (or an empty text, stored as no value) and gives only
+    // what it stores as integer ten-thousandths: anything else throws DbError (BadValue).
     QVariant toStorage(const QVariant &value) const;
     QVariant fromStorage(const QVariant &stored) const;
+    // Throws as fromStorage would, without converting.
+    void checkStored(const QVariant &stored) const;
 };
 
 // The stored form of a parameter value whose column is not known (statement parameters).

@@ -1,4 +1,5 @@
-#include "Money.h"
+#include "libs/dataset/Money.h"
+#include "libs/dataset/DbError.h"
 
 #include <limits>
 
@@ -13,12 +14,12 @@ std::optional<Money> Money::parse(QStringView text)
         negative = text[0] == u'-';
         ++i;
     }
-    qint64 whole = 0;
-    qint64 fraction = 0;
+    // The whole amount in ten-thousandths, every step checked: no text wraps round to another
+    // amount.
+    qint64 units = 0;
     int fractionDigits = 0;
     bool seenPoint = false;
     bool seenDigit = false;
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / Scale / 10;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'.') {
@@ -27,16 +28,10 @@ std::optional<Money> Money::parse(QStringView text)
             seenPoint = true;
         } else if (c >= u'0' && c <= u'9') {
             seenDigit = true;
-            const int d = c.unicode() - u'0';
-            if (seenPoint) {
-                if (++fractionDigits > 4)
-                    return std::nullopt;
-                fraction = fraction * 10 + d;
-            } else {
-                if (whole > limit)
-                    return std::nullopt;
-                whole = whole * 10 + d;
-            }
+            if (seenPoint && ++fractionDigits > 4)
+                return std::nullopt;
+            if (__builtin_mul_overflow(units, qint64(10), &units) || __builtin_add_overflow(units, qint64(c.unicode() - u'0'), &units))
+                return std::nullopt;
         } else {
             return std::nullopt;
         }
@@ -44,9 +39,15 @@ std::optional<Money> Money::parse(QStringView text)
     if (!seenDigit && !seenPoint)
         return std::nullopt;
     for (int k = fractionDigits; k < 4; ++k)
-        fraction *= 10;
-    const qint64 units = whole * Scale + fraction;
+        if (__builtin_mul_overflow(units, qint64(10), &units))
+            return std::nullopt;
     return fromUnits(negative ? -units : units);
+}
+
+void Money::outOfRange()
+{
+    throw DbError(QStringLiteral("The amount is beyond the range of a Currency column (±922337203685477.5807)."),
+                  DbError::Kind::OutOfRange);
 }
 
 QString Money::toString(int decimals) const

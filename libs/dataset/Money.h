@@ -18,7 +18,8 @@ public:
     static constexpr Money fromYuan(qint64 yuan) { return fromUnits(yuan * Scale); }
 
     // Reads "-12.5", "0012.50", ".5", "12." (a lone "." is 0); blanks around are allowed.
-    // More than four decimals, a second sign or point, other characters or overflow give nothing.
+    // More than four decimals, a second sign or point, other characters or an amount beyond
+    // ±922337203685477.5807 give nothing.
     static std::optional<Money> parse(QStringView text);
 
     constexpr qint64 units() const { return m_units; }
@@ -31,13 +32,28 @@ public:
     // Rounded to whole cents (half away from zero).
     Money roundedToCents() const;
 
-    friend constexpr Money operator+(Money a, Money b) { return fromUnits(a.m_units + b.m_units); }
-    friend constexpr Money operator-(Money a, Money b) { return fromUnits(a.m_units - b.m_units); }
-    friend constexpr Money operator-(Money a) { return fromUnits(-a.m_units); }
-    Money &operator+=(Money o) { m_units += o.m_units; return *this; }
+    // Sums and differences never wrap: one beyond the range throws DbError (OutOfRange).
+    friend constexpr Money operator+(Money a, Money b)
+    {
+        qint64 r = 0;
+        if (__builtin_add_overflow(a.m_units, b.m_units, &r))
+            outOfRange();
+        return fromUnits(r);
+    }
+    friend constexpr Money operator-(Money a, Money b)
+    {
+        qint64 r = 0;
+        if (__builtin_sub_overflow(a.m_units, b.m_units, &r))
+            outOfRange();
+        return fromUnits(r);
+    }
+    friend constexpr Money operator-(Money a) { return Money() - a; }
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
     friend constexpr auto operator<=>(Money, Money) = default;
 
 private:
+    [[noreturn]] static void outOfRange();
     qint64 m_units = 0;
 };
 

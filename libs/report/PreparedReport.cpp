@@ -11,17 +11,99 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <new>
+
+#include <zlib.h>
 
 namespace {
 
 const QByteArray Magic = QByteArrayLiteral("TFRMP1\n");
-constexpr qint64 MaxUncompressed = 256 * 1024 * 1024;
+
+// A file is held as a JSON tree (some 40 bytes a value, whatever the value) and then as pages:
+// the limits keep both to a few hundred megabytes, far above what a preview of this program's
+// forms and lists holds.
+constexpr qint64 MaxFileBytes = 32 * 1024 * 1024;
+constexpr qint64 MaxUncompressed = 32 * 1024 * 1024;
+constexpr qint64 MaxJsonValues = 6'000'000;
 constexpr int MaxItemsPerPage = 20000;
-constexpr int MaxPreparedPages = 100000;
+constexpr int MaxPreparedPages = 10000;
+constexpr qint64 MaxItems = 250'000;
+constexpr qint64 MaxPicturePixels = 64 << 20; // all pictures together, 4 bytes a pixel
 
 bool isSaneNumber(double v, double limit = 100000)
 {
     return std::isfinite(v) && std::abs(v) <= limit;
+}
+
+enum class Unpacked { Ok, Damaged, TooLarge };
+
+// qCompress's form (the size, 4 bytes big-endian, then a zlib stream) inflated with a bound:
+// the size it states is not trusted, the output stops at `limit`.
+Unpacked inflateBounded(QByteArrayView packed, qint64 limit, QByteArray &out)
+{
+    if (packed.size() < 5)
+        return Unpacked::Damaged;
+    const quint32 stated = (quint32(uchar(packed[0])) << 24) | (quint32(uchar(packed[1])) << 16)
+        | (quint32(uchar(packed[2])) << 8) | quint32(uchar(packed[3]));
+    if (stated == 0)
+        return Unpacked::Damaged;
+    if (stated > limit)
+        return Unpacked::TooLarge;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return Unpacked::Damaged;
+    out.resize(qsizetype(stated));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.data() + 4));
+    zs.avail_in = uInt(packed.size() - 4);
+    Unpacked result = Unpacked::Damaged;
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + zs.total_out);
+        zs.avail_out = uInt(out.size() - qsizetype(zs.total_out));
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            result = Unpacked::Ok;
+            break;
+        }
+        if (status != Z_OK && status != Z_BUF_ERROR)
+            break;
+        if (zs.avail_out > 0)
+            break; // the input ended before the stream did
+        // More than it said: grown in steps, never past the limit.
+        if (out.size() >= limit) {
+            result = Unpacked::TooLarge;
+            break;
+        }
+        out.resize(qsizetype(std::min<qint64>(limit, qint64(out.size()) * 2)));
+    }
+    out.resize(qsizetype(zs.total_out));
+    inflateEnd(&zs);
+    return result;
+}
+
+// The number of values in a JSON text (objects, arrays, strings, numbers, names), counted
+// without building anything: what the tree would cost is known before it is built.
+qint64 jsonValueCount(QByteArrayView json)
+{
+    qint64 count = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; ++count; break;
+        case '{': case '[': case ',': case ':': ++count; break;
+        default: break;
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -73,29 +155,54 @@ QByteArray PreparedReport::toBytes() const
     return Magic + qCompress(QJsonDocument(root).toJson(QJsonDocument::Compact), 1);
 }
 
-std::optional<PreparedReport> PreparedReport::fromBytes(const QByteArray &bytes, QString *error)
+std::optional<PreparedReport> PreparedReport::fromBytes(const QByteArray &bytes, QString *error, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    try {
+        return parse(bytes, error, tooLarge);
+    } catch (const std::bad_alloc &) {
+        // Whatever passed the limits and still did not fit in memory is refused the same way.
+        if (tooLarge)
+            *tooLarge = true;
+        if (error)
+            *error = reportText(ReportText::PreparedFileTooLarge).arg(QString());
+        return std::nullopt;
+    }
+}
+
+std::optional<PreparedReport> PreparedReport::parse(const QByteArray &bytes, QString *error, bool *tooLarge)
 {
     const auto bad = [&]() -> std::optional<PreparedReport> {
         if (error)
             *error = reportText(ReportText::BadPreparedFile).arg(QString());
         return std::nullopt;
     };
+    const auto large = [&]() -> std::optional<PreparedReport> {
+        if (tooLarge)
+            *tooLarge = true;
+        if (error)
+            *error = reportText(ReportText::PreparedFileTooLarge).arg(QString());
+        return std::nullopt;
+    };
     if (!bytes.startsWith(Magic) || bytes.size() < Magic.size() + 4)
         return bad();
-    const QByteArray packed = bytes.mid(Magic.size());
-    // qUncompress trusts the size in the header; refuse absurd sizes before it allocates.
-    const quint32 expected = (quint32(uchar(packed[0])) << 24) | (quint32(uchar(packed[1])) << 16)
-        | (quint32(uchar(packed[2])) << 8) | quint32(uchar(packed[3]));
-    if (expected == 0 || expected > MaxUncompressed)
-        return bad();
-    const QByteArray json = qUncompress(packed);
-    if (json.isEmpty())
-        return bad();
+    QByteArray json;
+    switch (inflateBounded(QByteArrayView(bytes).sliced(Magic.size()), MaxUncompressed, json)) {
+    case Unpacked::Ok: break;
+    case Unpacked::Damaged: return bad();
+    case Unpacked::TooLarge: return large();
+    }
+    if (jsonValueCount(json) > MaxJsonValues)
+        return large();
     const QJsonDocument doc = QJsonDocument::fromJson(json);
+    json = QByteArray();
     if (!doc.isObject())
         return bad();
     const QJsonObject root = doc.object();
     PreparedReport r;
+    qint64 itemCount = 0;
+    qint64 pixels = 0;
     r.name = root.value(QLatin1String("name")).toString();
     for (const QJsonValue &v : root.value(QLatin1String("pictures")).toArray()) {
         PreparedPicture p;
@@ -109,14 +216,19 @@ std::optional<PreparedReport> PreparedReport::fromBytes(const QByteArray &bytes,
         const QSize size = reader.size();
         if (!size.isValid() || size.width() > ReportLimits::MaxPictureSide || size.height() > ReportLimits::MaxPictureSide)
             return bad();
+        pixels += qint64(size.width()) * size.height();
+        if (pixels > MaxPicturePixels)
+            return large();
         p.image = reader.read();
         if (p.image.isNull())
             return bad();
         r.pictures.append(p);
     }
     const QJsonArray pages = root.value(QLatin1String("pages")).toArray();
-    if (pages.isEmpty() || pages.size() > MaxPreparedPages)
+    if (pages.isEmpty())
         return bad();
+    if (pages.size() > MaxPreparedPages)
+        return large();
     for (const QJsonValue &pv : pages) {
         const QJsonObject po = pv.toObject();
         PreparedPage page;
@@ -128,6 +240,9 @@ std::optional<PreparedReport> PreparedReport::fromBytes(const QByteArray &bytes,
         const QJsonArray items = po.value(QLatin1String("items")).toArray();
         if (items.size() > MaxItemsPerPage)
             return bad();
+        itemCount += items.size();
+        if (itemCount > MaxItems)
+            return large();
         for (const QJsonValue &iv : items) {
             const QJsonObject io = iv.toObject();
             PreparedItem it;
@@ -196,8 +311,14 @@ std::optional<PreparedReport> PreparedReport::loadFromFile(const QString &path, 
             *error = reportText(ReportText::ReadFailed).arg(path);
         return std::nullopt;
     }
-    auto r = fromBytes(file.readAll(), nullptr);
+    if (file.size() > MaxFileBytes) {
+        if (error)
+            *error = reportText(ReportText::PreparedFileTooLarge).arg(path);
+        return std::nullopt;
+    }
+    bool tooLarge = false;
+    auto r = fromBytes(file.read(MaxFileBytes + 1), nullptr, &tooLarge);
     if (!r && error)
-        *error = reportText(ReportText::BadPreparedFile).arg(path);
+        *error = reportText(tooLarge ? ReportText::PreparedFileTooLarge : ReportText::BadPreparedFile).arg(path);
     return r;
 }

@@ -50,9 +50,14 @@ public:
 
     bool isEmpty() const { return pages.isEmpty(); }
 
-    // Prepared-report files: a compressed JSON form; loading validates sizes, counts and pictures.
+    // Prepared-report files: a compressed JSON form; loading validates sizes, counts and pictures,
+    // and refuses (tooLarge) a file that would need more memory than its limits allow, before
+    // it unpacks or builds more than they allow.
     QByteArray toBytes() const;
-    static std::optional<PreparedReport> fromBytes(const QByteArray &bytes, QString *error);
+    static std::optional<PreparedReport> fromBytes(const QByteArray &bytes, QString *error, bool *tooLarge = nullptr);
     bool saveToFile(const QString &path, QString *error) const;
     static std::optional<PreparedReport> loadFromFile(const QString &path, QString *error);
+
+private:
+    static std::optional<PreparedReport> parse(const QByteArray &bytes, QString *error, bool *tooLarge);
 };

@@ -1,6 +1,7 @@
 #include "ReportEngine.h"
 
 #include "AmountCells.h"
+#include "PrintQueue.h"
 #include "ReportPrinting.h"
 #include "ReportRenderer.h"
 #include "ReportTexts.h"
@@ -557,8 +558,12 @@ bool ReportEngine::printPrepared(const PreparedReport &report, QString *error)
     m_lastJobId.clear();
     const QString printer = ReportPrinting::resolvePrinter(m_printerName);
     if (printer.isEmpty()) {
-        if (error)
-            *error = reportText(ReportText::NoPrinter);
+        // No printer at all, or no print service to ask: the clerk's remedy differs.
+        if (error) {
+            const PrintQueue::QueueState service = PrintQueue::queueState(m_printerName);
+            *error = service.kind == PrintQueue::QueueState::ServiceDown ? PrintQueue::stateMessage(m_printerName, service)
+                                                                         : reportText(ReportText::NoPrinter);
+        }
         return false;
     }
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tallyfern-XXXXXX.pdf"));
@@ -573,7 +578,7 @@ bool ReportEngine::printPrepared(const PreparedReport &report, QString *error)
         return false;
     file.close();
     const QString title = report.name.isEmpty() ? m_reportName : report.name;
-    return ReportPrinting::spoolPdf(printer, file.fileName(), title, &m_lastJobId, error, report.pages.first().size);
+    return PrintQueue::submitPdf(printer, file.fileName(), title, &m_lastJobId, error, report.pages.first().size);
 }
 
 bool ReportEngine::exportPdf(const QString &path, QString *error) const

@@ -11,11 +11,11 @@ struct TextPair
 };
 
 constexpr std::array texts = {
-    TextPair{u"模板“%1”无法载入：%2", u"模板“%1”無法載入：%2"}, // LoadFailed
-    TextPair{u"不是有效的模板数据（%1）", u"不是有效的模板資料（%1）"}, // NotJson
-    TextPair{u"不是本系统的模板数据", u"不是本系統的模板資料"}, // WrongFormat
-    TextPair{u"模板版本 %1 不受支持", u"模板版本 %1 不受支援"}, // UnsupportedVersion
-    TextPair{u"模板种类不符：此引擎只载入%1模板", u"模板種類不符：此引擎只載入%1模板"}, // WrongKind
+    TextPair{u"模版“%1”无法载入：%2", u"模板“%1”無法載入：%2"}, // LoadFailed
+    TextPair{u"不是有效的模版数据（%1）", u"不是有效的模板資料（%1）"}, // NotJson
+    TextPair{u"不是本系统的模版数据", u"不是本系統的模板資料"}, // WrongFormat
+    TextPair{u"模版版本 %1 不受支持", u"模板版本 %1 不受支援"}, // UnsupportedVersion
+    TextPair{u"模版种类不符：此引擎只载入%1模版", u"模板種類不符：此引擎只載入%1模板"}, // WrongKind
     TextPair{u"自由格式", u"自由格式"}, // KindFreeForm
     TextPair{u"表格", u"表格"}, // KindGrid
     TextPair{u"%1：%2", u"%1：%2"}, // BadField
@@ -23,8 +23,8 @@ constexpr std::array texts = {
     TextPair{u"对象名称“%1”重复", u"物件名稱“%1”重複"}, // DuplicateName
     TextPair{u"变量名称“%1”重复", u"變數名稱“%1”重複"}, // DuplicateVariable
     TextPair{u"%1：图片无法解码", u"%1：圖片無法解碼"}, // BadPicture
-    TextPair{u"%1：单元格超出表格", u"%1：單元格超出表格"}, // CellOutsideGrid
-    TextPair{u"%1：单元格与“%2”重叠", u"%1：單元格與“%2”重疊"}, // CellOverlap
+    TextPair{u"%1：单元格超出表格", u"%1：儲存格超出表格"}, // CellOutsideGrid
+    TextPair{u"%1：单元格与“%2”重叠", u"%1：儲存格與“%2”重疊"}, // CellOverlap
     TextPair{u"%1过多（最多 %2 个）", u"%1過多（最多 %2 個）"}, // TooMany
     TextPair{u"%1：表达式错误：%2", u"%1：表示式錯誤：%2"}, // ExpressionSyntax
     TextPair{u"第%1页", u"第%1頁"}, // WherePage
@@ -40,9 +40,21 @@ constexpr std::array texts = {
     TextPair{u"除数为零", u"除數為零"}, // DivisionByZero
     TextPair{u"表达式嵌套过深", u"表示式巢狀過深"}, // TooDeep
     TextPair{u"金额框“%1”放不下金额 %2", u"金額框“%1”放不下金額 %2"}, // AmountDoesNotFit
-    TextPair{u"没有可用的打印机", u"沒有可用的印表機"}, // NoPrinter
+    TextPair{u"没有可用的打印机，这份没有打印。\n请管理员在系统中安装打印机，然后重新打印。", u"沒有可用的印表機，這份沒有列印。\n請管理員在系統中安裝印表機，然後重新列印。"}, // NoPrinter
     TextPair{u"打印失败：%1", u"列印失敗：%1"}, // PrintFailed
-    TextPair{u"找不到打印提交程序 lp", u"找不到列印提交程式 lp"}, // SpoolerMissing
+    TextPair{u"打印机“%1”已停止，这份没有打印。\n请检查打印机的电源、连线和纸张，再请管理员在系统的打印机管理中把它恢复为可用，然后重新打印。",
+             u"印表機“%1”已停止，這份沒有列印。\n請檢查印表機的電源、連線和紙張，再請管理員在系統的印表機管理中把它恢復為可用，然後重新列印。"}, // QueueStopped
+    TextPair{u"打印机“%1”目前不接受打印作业，这份没有打印。\n请管理员在系统的打印机管理中让它重新接受作业，或在打印设置中选择另一部打印机。",
+             u"印表機“%1”目前不接受列印工作，這份沒有列印。\n請管理員在系統的印表機管理中讓它重新接受工作，或在列印設定中選擇另一部印表機。"}, // QueueRejecting
+    TextPair{u"系统中没有打印机“%1”，这份没有打印。\n请在打印设置中选择另一部打印机，或请管理员安装这部打印机。",
+             u"系統中沒有印表機“%1”，這份沒有列印。\n請在列印設定中選擇另一部印表機，或請管理員安裝這部印表機。"}, // QueueMissing
+    TextPair{u"本机的打印服务没有运行，这份没有打印。\n请管理员启动打印服务，然后重新打印。",
+             u"本機的列印服務沒有執行，這份沒有列印。\n請管理員啟動列印服務，然後重新列印。"}, // PrintServiceDown
+    TextPair{u"打印机“%1”没有接收这份打印作业，这份没有打印。\n请稍后重新打印；仍然不行时，请管理员检查打印服务。",
+             u"印表機“%1”沒有接收這份列印工作，這份沒有列印。\n請稍後重新列印；仍然不行時，請管理員檢查列印服務。"}, // JobNotTaken
+    TextPair{u"打印机“%1”没有完成这份打印作业，可能没有打印出来。\n请检查打印机和已打印出的纸张，需要时再打印一次。",
+             u"印表機“%1”沒有完成這份列印工作，可能沒有印出來。\n請檢查印表機和已印出的紙張，需要時再列印一次。"}, // JobFailed
+    TextPair{u"技术信息：%1", u"技術資訊：%1"}, // TechnicalDetail
     TextPair{u"无法写入文件“%1”", u"無法寫入檔案“%1”"}, // WriteFailed
     TextPair{u"无法读取文件“%1”", u"無法讀取檔案“%1”"}, // ReadFailed
     TextPair{u"报表预览文件", u"報表預覽檔案"}, // PreparedFiles
@@ -55,6 +67,7 @@ constexpr std::array texts = {
     TextPair{u"表达式为空", u"表示式為空"}, // SyntaxEmpty
     TextPair{u"文本框放不下文字“%1”（字号 %2 磅时仍然超出）", u"文字框放不下文字“%1”（字級 %2 點時仍然超出）"}, // TextDoesNotFit
     TextPair{u"“%1”", u"“%1”"}, // WhereField
+    TextPair{u"报表预览文件“%1”太大，无法打开", u"報表預覽檔案“%1”太大，無法開啟"}, // PreparedFileTooLarge
 };
 static_assert(texts.size() == size_t(ReportText::Count), "one text pair per id");
 

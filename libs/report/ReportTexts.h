@@ -36,7 +36,13 @@ enum class ReportText {
     AmountDoesNotFit,
     NoPrinter,
     PrintFailed,
-    SpoolerMissing,
+    QueueStopped,
+    QueueRejecting,
+    QueueMissing,
+    PrintServiceDown,
+    JobNotTaken,
+    JobFailed,
+    TechnicalDetail,
     WriteFailed,
     ReadFailed,
     PreparedFiles,
@@ -49,6 +55,7 @@ enum class ReportText {
     SyntaxEmpty,
     TextDoesNotFit,
     WhereField,
+    PreparedFileTooLarge,
     Count
 };
 

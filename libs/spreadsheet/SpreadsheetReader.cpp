@@ -1,17 +1,31 @@
 #include "libs/spreadsheet/SpreadsheetReader.h"
 
+#include "libs/spreadsheet/ReaderProcess.h"
+#include "libs/spreadsheet/XlsFrameReader.h"
+#include "libs/spreadsheet/XlsFrames.h"
+
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTime>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <zip.h>
 
+#ifdef TALLYFERN_XLS_IN_PROCESS
+#include "libs/spreadsheet/XlsDump.h"
+#endif
+
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+using Status = SpreadsheetReader::Status;
 
 class SpreadsheetReader::Backend
 {
@@ -19,16 +33,41 @@ public:
     virtual ~Backend() = default;
     virtual QStringList sheetNames() const = 0;
     virtual Status readSheet(int sheet, const std::function<bool(int, const QVariantList &)> &row) = 0;
-    int progress = 0;
+
+    SpreadsheetReader::Progress progress;
+    std::vector<bool> keep; // empty: every column
+
+protected:
+    // Never 0 once the reading has begun: a progress dialog takes 0 for "not yet begun" and
+    // would not show (nor offer 取消) while a workbook is being opened.
+    bool report(int permille) const { return !progress || progress(qBound(1, permille, 999)); }
+    bool kept(int column) const { return keep.empty() || (size_t(column) < keep.size() && keep[size_t(column)]); }
 };
 
 namespace {
 
-using Status = SpreadsheetReader::Status;
+// Bytes a workbook may unpack to: a hundred times its size (sheets of real data pack ten- to
+// thirtyfold), at least enough for any small file, and never more than a customer list needs.
+constexpr qint64 InflationFactor = 100;
+constexpr qint64 MinUnpacked = qint64(64) << 20;
+constexpr qint64 MaxUnpacked = qint64(1) << 30;
 
-// Excel's last column is XFD; a cell reference beyond it belongs to no sheet.
-constexpr int MaxColumns = 16384;
-constexpr int MaxRows = 1048576;
+qint64 unpackedBound(qint64 fileSize)
+{
+    return qBound(MinUnpacked, fileSize * InflationFactor, MaxUnpacked);
+}
+
+// A workbook's sheets and the relationships of its parts are never this many, nor their names
+// this long; its number formats and cell formats never this many.
+constexpr qsizetype MaxSheets = 4096;
+constexpr qsizetype MaxNameCharacters = 1024;
+constexpr qsizetype MaxListed = 65536;
+// The characters of a row's cells in the columns read: far more than a customer has, and a row
+// of shared strings repeated across every column cannot take memory without end.
+constexpr qsizetype MaxRowCharacters = qsizetype(4) << 20;
+// The shared-string table: enough for a million rows of distinct texts in four columns.
+constexpr qsizetype MaxSharedStrings = qsizetype(4) << 20;
+constexpr qsizetype MaxSharedCharacters = qsizetype(64) << 20;
 
 bool rowHasValue(const QVariantList &cells)
 {
@@ -38,89 +77,378 @@ bool rowHasValue(const QVariantList &cells)
     return false;
 }
 
+// Keeps a cell's value at its column, the row growing to it; false when the row's texts have
+// grown past their bound (characters counts them).
+bool place(QVariantList &cells, int column, const QVariant &value, qsizetype &characters)
+{
+    if (value.typeId() == QMetaType::QString && (characters += value.toString().size()) > MaxRowCharacters)
+        return false;
+    while (cells.size() <= column)
+        cells << QVariant();
+    cells[column] = value;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
-// .xls through FreeXL
+// .xls through FreeXL, in the reader program
+
+QString g_xlsReader;
+int g_silenceLimitMs = 30000;
+
+#ifndef TALLYFERN_XLS_IN_PROCESS
+QString xlsReaderProgram()
+{
+    if (!g_xlsReader.isEmpty())
+        return g_xlsReader;
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tallyfern-xlsreader");
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+#ifdef TALLYFERN_XLS_READER_BUILT
+    return QStringLiteral(TALLYFERN_XLS_READER_BUILT); // tests and benchmarks, run from the build
+#else
+    return {};
+#endif
+}
+#endif
+
+// Where the frames come from: the reader program, or (in the fuzz targets, which must see
+// FreeXL's branches) FreeXL in this process.
+class XlsChannel
+{
+public:
+#ifdef TALLYFERN_XLS_IN_PROCESS
+    bool start(const QString &path)
+    {
+        m_dump = std::make_unique<XlsDump>([this](const char *data, size_t size) {
+            m_frames.append(data, qsizetype(size));
+            return true;
+        });
+        m_dump->open(QFile::encodeName(path).constData());
+        return true;
+    }
+    bool sendSheet(int index)
+    {
+        m_dump->sheet(unsigned(index));
+        return true;
+    }
+    qsizetype read(char *buffer, qsizetype size, int)
+    {
+        const qsizetype n = qMin(size, m_frames.size() - m_at);
+        if (n <= 0)
+            return -1;
+        memcpy(buffer, m_frames.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    void stop() {}
+
+private:
+    std::unique_ptr<XlsDump> m_dump;
+    QByteArray m_frames;
+    qsizetype m_at = 0;
+#else
+    bool start(const QString &path)
+    {
+        const QString program = xlsReaderProgram();
+        return !program.isEmpty() && m_process.start(program, {path});
+    }
+    bool sendSheet(int index)
+    {
+        const char command[XlsFrames::CommandSize] = {char(index & 0xFF), char(index >> 8)};
+        return m_process.send(command, sizeof command);
+    }
+    qsizetype read(char *buffer, qsizetype size, int timeoutMs) { return m_process.read(buffer, size, timeoutMs); }
+    void stop() { m_process.stop(); }
+
+private:
+    ReaderProcess m_process;
+#endif
+};
 
 class XlsBackend : public SpreadsheetReader::Backend
 {
 public:
-    explicit XlsBackend(const void *handle) : m_handle(handle)
+    explicit XlsBackend(qint64 fileSize) : m_bound(unpackedBound(fileSize)) {}
+
+    Status open(const QString &path)
     {
-        unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-            count = 0;
-        for (unsigned short i = 0; i < count; ++i) {
-            const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, i, &name) == FREEXL_OK && name)
-                m_names << QString::fromUtf8(name);
-            else
-                m_names << QString();
+        if (!m_channel.start(path))
+            return Status::CannotOpen;
+        int status = -1;
+        const Status s = pump([&](XlsFrameReader::Event event) {
+            if (event == XlsFrameReader::Event::SheetName && m_names.size() < MaxSheets
+                && m_frames.name().size() <= MaxNameCharacters) {
+                m_names << m_frames.name();
+                return Step::Go;
+            }
+            if (event == XlsFrameReader::Event::Opened)
+                status = m_frames.status();
+            return event == XlsFrameReader::Event::Opened ? Step::Done : Step::Fail;
+        });
+        if (s != Status::Ok)
+            return s;
+        switch (status) {
+        case XlsFrames::Ok: return Status::Ok;
+        case XlsFrames::NotWorkbook: return Status::NotSpreadsheet;
+        case XlsFrames::Encrypted: return Status::Encrypted;
+        default: return Status::Damaged;
         }
     }
-    ~XlsBackend() override { freexl_close(m_handle); }
 
     QStringList sheetNames() const override { return m_names; }
 
     Status readSheet(int sheet, const std::function<bool(int, const QVariantList &)> &row) override
     {
-        if (sheet < 0 || sheet >= m_names.size() || freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(sheet)) != FREEXL_OK)
+        if (sheet < 0 || sheet >= m_names.size() || !m_channel.sendSheet(sheet))
             return Status::Damaged;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
-            return Status::Damaged;
+        int rows = 0;
+        int current = -1;
         QVariantList cells;
-        for (unsigned int r = 0; r < rows; ++r) {
-            cells.clear();
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue value;
-                if (freexl_get_cell_value(m_handle, r, c, &value) != FREEXL_OK)
-                    return Status::Damaged;
-                cells << cellValue(value);
+        qsizetype characters = 0;
+        // The cells of a row come together; the row is complete when the next one begins.
+        const auto deliver = [&] { return current < 0 || !rowHasValue(cells) || row(current + 1, cells); };
+        const Status s = pump([&](XlsFrameReader::Event event) {
+            switch (event) {
+            case XlsFrameReader::Event::Dimension:
+                rows = m_frames.row();
+                return Step::Go;
+            case XlsFrameReader::Event::Reached:
+                m_permille = rows > 0 ? qMin(999, int(qint64(m_frames.row()) * 1000 / rows)) : 0;
+                return Step::Go;
+            case XlsFrameReader::Event::Cell:
+                if (m_frames.row() != current) {
+                    if (!deliver())
+                        return Step::Done;
+                    current = m_frames.row();
+                    cells.clear();
+                    characters = 0;
+                    m_permille = rows > 0 ? qMin(999, int(qint64(current) * 1000 / rows)) : 0;
+                }
+                if (kept(m_frames.column()) && !place(cells, m_frames.column(), m_frames.value(), characters))
+                    return Step::Fail;
+                return Step::Go;
+            case XlsFrameReader::Event::End:
+                if (m_frames.status() != XlsFrames::Ok)
+                    return Step::Fail;
+                deliver();
+                return Step::Done;
+            default:
+                return Step::Fail;
             }
-            progress = int(qint64(r + 1) * 1000 / rows);
-            if (rowHasValue(cells) && !row(int(r) + 1, cells))
-                return Status::Ok;
-        }
-        progress = 1000;
-        return Status::Ok;
+        });
+        m_channel.stop();
+        return s;
     }
 
 private:
-    static QVariant cellValue(const FreeXL_CellValue &value)
+    enum class Step { Go, Done, Fail };
+
+    // Hands each frame to handle until it says Done (Ok) or Fail (Damaged). The reader's
+    // bytes are bounded as an .xlsx's are; a reader that ends early, stays silent past the
+    // limit or breaks the framing has met a damaged file (or crashed on it).
+    template<typename Handle>
+    Status pump(Handle &&handle)
     {
-        switch (value.type) {
-        case FREEXL_CELL_INT:
-            return double(value.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return value.value.double_value;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-            return value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
-        case FREEXL_CELL_DATE: {
-            const QDate date = QDate::fromString(QString::fromLatin1(value.value.text_value), QStringLiteral("yyyy-MM-dd"));
-            return date.isValid() ? QVariant(date) : QVariant(QString::fromLatin1(value.value.text_value));
-        }
-        case FREEXL_CELL_DATETIME: {
-            const QDateTime dt =
-                QDateTime::fromString(QString::fromLatin1(value.value.text_value), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            return dt.isValid() ? QVariant(dt) : QVariant(QString::fromLatin1(value.value.text_value));
-        }
-        case FREEXL_CELL_TIME: {
-            const QTime time = QTime::fromString(QString::fromLatin1(value.value.text_value), QStringLiteral("HH:mm:ss"));
-            return time.isValid() ? QVariant(time) : QVariant(QString::fromLatin1(value.value.text_value));
-        }
-        default:
-            return QVariant();
+        QByteArray buffer(1 << 16, Qt::Uninitialized);
+        QElapsedTimer silence; // since the reader last said anything, while the program waits
+        bool waiting = false;
+        for (;;) {
+            for (;;) {
+                const XlsFrameReader::Event event = m_frames.next();
+                if (event == XlsFrameReader::Event::NeedMore)
+                    break;
+                if (event == XlsFrameReader::Event::Broken)
+                    return fail(Status::Damaged);
+                const Step step = handle(event);
+                if (step != Step::Go)
+                    return step == Step::Done ? Status::Ok : fail(Status::Damaged);
+            }
+            const qsizetype n = m_channel.read(buffer.data(), buffer.size(), 100);
+            if (n < 0)
+                return fail(Status::Damaged);
+            if (n == 0) {
+                if (!waiting) {
+                    waiting = true;
+                    silence.start();
+                } else if (silence.hasExpired(g_silenceLimitMs)) {
+                    return fail(Status::Damaged);
+                }
+            } else {
+                waiting = false;
+                m_received += n;
+                if (m_received > m_bound)
+                    return fail(Status::Damaged);
+                m_frames.append(buffer.constData(), n);
+            }
+            if (!report(m_permille))
+                return fail(Status::Cancelled);
         }
     }
 
-    const void *m_handle;
+    Status fail(Status status)
+    {
+        m_channel.stop();
+        return status;
+    }
+
+    XlsChannel m_channel;
+    XlsFrameReader m_frames;
     QStringList m_names;
+    qint64 m_bound;
+    qint64 m_received = 0;
+    int m_permille = 0;
 };
+
+// A workbook protected by a password is a compound file whose package is encrypted.
+bool isEncryptedPackage(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    static const QByteArray marker = [] {
+        QByteArray m;
+        for (char ch : QByteArrayLiteral("EncryptedPackage")) {
+            if (!ch)
+                break;
+            m.append(ch).append('\0');
+        }
+        return m;
+    }();
+    // The directory names it within the file's first megabytes; a piece's tail is kept so that
+    // the marker is found across pieces.
+    QByteArray window;
+    for (qint64 read = 0; read < (qint64(64) << 20) && !file.atEnd(); ) {
+        const QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty())
+            break;
+        read += piece.size();
+        window = window.right(marker.size()) + piece;
+        if (window.contains(marker))
+            return true;
+    }
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------
 // .xlsx through libzip and QXmlStreamReader
+
+// Watches the bytes of a part before the XML reader sees them. That reader keeps a whole text,
+// tag, comment or CDATA section in memory until it ends (and scans a section again as more of
+// it comes), so no such piece may be longer than the longest cell needs, and elements may not
+// nest deeper than a workbook's do. Declarations (<!DOCTYPE, <!ENTITY) have no place in a
+// workbook part.
+class MarkupGuard
+{
+public:
+    bool feed(const char *data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (++m_run > MaxPiece)
+                return false;
+            switch (m_state) {
+            case State::Text:
+                if (c == '<')
+                    enter(State::Open);
+                break;
+            case State::Open:
+                m_endTag = c == '/';
+                m_slash = false;
+                m_last[0] = m_last[1] = 0;
+                m_state = c == '?' ? State::Instruction : c == '!' ? State::Bang : State::Tag;
+                break;
+            case State::Bang:
+                if (c == '-')
+                    m_state = State::Comment;
+                else if (c == '[')
+                    m_state = State::CData;
+                else
+                    return false;
+                break;
+            case State::Tag:
+                if (c == '"' || c == '\'') {
+                    m_quote = c;
+                    m_state = State::Quoted;
+                } else if (c == '>') {
+                    if (m_endTag)
+                        m_depth = qMax(0, m_depth - 1);
+                    else if (!m_slash && ++m_depth > MaxDepth)
+                        return false;
+                    enter(State::Text);
+                } else {
+                    m_slash = c == '/';
+                }
+                break;
+            case State::Quoted:
+                if (c == m_quote) {
+                    m_state = State::Tag;
+                    m_slash = false;
+                }
+                break;
+            case State::Comment:
+            case State::CData:
+            case State::Instruction: {
+                const char closing = m_state == State::Comment ? '-' : ']';
+                if (c == '>'
+                    && (m_state == State::Instruction ? m_last[1] == '?' : m_last[0] == closing && m_last[1] == closing))
+                    enter(State::Text);
+                m_last[0] = m_last[1];
+                m_last[1] = c;
+                break;
+            }
+            }
+        }
+        return true;
+    }
+
+private:
+    // A cell's 32,767 characters, each escaped, fit with room to spare; elements of a sheet
+    // nest some six deep.
+    static constexpr qint64 MaxPiece = 512 * 1024;
+    static constexpr int MaxDepth = 64;
+
+    enum class State { Text, Open, Bang, Tag, Quoted, Comment, CData, Instruction };
+
+    void enter(State state)
+    {
+        m_state = state;
+        m_run = 0;
+    }
+
+    State m_state = State::Text;
+    qint64 m_run = 0;
+    int m_depth = 0;
+    bool m_endTag = false;
+    bool m_slash = false;
+    char m_quote = 0;
+    char m_last[2] = {0, 0};
+};
+
+// Characters that XML cannot carry are written "_xHHHH_" in a workbook's texts ("_x005F_"
+// for an underscore that would otherwise read as the start of one).
+QString unescapeText(const QString &text)
+{
+    if (!text.contains(u"_x"))
+        return text;
+    const auto hex = [](QChar ch) { return ch.isDigit() || (ch.toLower() >= u'a' && ch.toLower() <= u'f'); };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_' && hex(text[i + 2]) && hex(text[i + 3])
+            && hex(text[i + 4]) && hex(text[i + 5])) {
+            out += QChar(char16_t(text.mid(i + 2, 4).toUShort(nullptr, 16)));
+            i += 7;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+// An escaped text may be seven times as long as the text it stands for.
+constexpr qsizetype MaxEscapedCharacters = qsizetype(SpreadsheetReader::MaxCellCharacters) * 7;
 
 // A date format shows a serial number as a date, a time or both.
 enum class DateKind { None, Date, Time, DateTime };
@@ -216,23 +544,24 @@ int columnOfReference(QStringView reference)
         if (++letters > 3)
             return -1;
     }
-    return letters == 0 || column > MaxColumns ? -1 : column - 1;
+    return letters == 0 || column > SpreadsheetReader::MaxColumns ? -1 : column - 1;
 }
 
 class XlsxBackend : public SpreadsheetReader::Backend
 {
 public:
-    explicit XlsxBackend(zip_t *archive) : m_zip(archive) {}
+    XlsxBackend(zip_t *archive, qint64 fileSize) : m_zip(archive), m_bound(unpackedBound(fileSize)) {}
     ~XlsxBackend() override { zip_discard(m_zip); }
 
     Status load()
     {
         // The package's relationships name the workbook part; its own name the sheets.
         QString workbook = QStringLiteral("xl/workbook.xml");
-        Status s = streamPart(QStringLiteral("_rels/.rels"), true, [&](QXmlStreamReader &xml) {
+        Status s = streamPart(QStringLiteral("_rels/.rels"), true, 0, 0, [&](QXmlStreamReader &xml) {
             if (xml.isStartElement() && xml.name() == u"Relationship"
                 && xml.attributes().value(QLatin1String("Type")).endsWith(u"/officeDocument"))
                 workbook = resolve(QString(), xml.attributes().value(QLatin1String("Target")).toString());
+            return true;
         });
         if (s != Status::Ok)
             return s;
@@ -240,24 +569,28 @@ public:
         const QString folder = workbook.left(slash + 1);
         QHash<QString, QString> targets;
         QString sharedStrings, styles;
-        s = streamPart(folder + QStringLiteral("_rels/") + workbook.mid(slash + 1) + QStringLiteral(".rels"), true,
+        bool tooMany = false;
+        s = streamPart(folder + QStringLiteral("_rels/") + workbook.mid(slash + 1) + QStringLiteral(".rels"), true, 0, 0,
                        [&](QXmlStreamReader &xml) {
                            if (!xml.isStartElement() || xml.name() != u"Relationship")
-                               return;
+                               return true;
                            const QXmlStreamAttributes a = xml.attributes();
+                           if (a.value(QLatin1String("Target")).size() > MaxNameCharacters || a.value(QLatin1String("Id")).size() > MaxNameCharacters)
+                               return !(tooMany = true);
                            const QString target = resolve(folder, a.value(QLatin1String("Target")).toString());
                            targets.insert(a.value(QLatin1String("Id")).toString(), target);
                            if (a.value(QLatin1String("Type")).endsWith(u"/sharedStrings"))
                                sharedStrings = target;
                            else if (a.value(QLatin1String("Type")).endsWith(u"/styles"))
                                styles = target;
+                           return !(tooMany = targets.size() > MaxSheets);
                        });
-        if (s != Status::Ok)
-            return s;
+        if (s != Status::Ok || tooMany)
+            return tooMany ? Status::Damaged : s;
         bool sawWorkbook = false;
-        s = streamPart(workbook, false, [&](QXmlStreamReader &xml) {
+        s = streamPart(workbook, false, 0, 0, [&](QXmlStreamReader &xml) {
             if (!xml.isStartElement())
-                return;
+                return true;
             if (xml.name() == u"workbook") {
                 sawWorkbook = true;
             } else if (xml.name() == u"workbookPr") {
@@ -270,15 +603,20 @@ public:
                         id = a.value().toString();
                 m_names << xml.attributes().value(QLatin1String("name")).toString();
                 m_parts << targets.value(id);
+                return !(tooMany = m_names.size() > MaxSheets || m_names.last().size() > MaxNameCharacters);
             }
+            return true;
         });
-        if (s != Status::Ok)
-            return s;
+        if (s != Status::Ok || tooMany)
+            return tooMany ? Status::Damaged : s;
         if (!sawWorkbook)
             return Status::NotSpreadsheet;
         if (!styles.isEmpty() && (s = loadStyles(styles)) != Status::Ok)
             return s;
-        if (!sharedStrings.isEmpty() && (s = loadSharedStrings(sharedStrings)) != Status::Ok)
+        // Progress runs over the shared strings and then the sheet, the first one until it is chosen.
+        m_sharedSize = sharedStrings.isEmpty() ? 0 : partSize(sharedStrings);
+        if (!sharedStrings.isEmpty()
+            && (s = loadSharedStrings(sharedStrings, m_sharedSize + (m_parts.isEmpty() ? 0 : partSize(m_parts[0])))) != Status::Ok)
             return s;
         return Status::Ok;
     }
@@ -290,34 +628,37 @@ public:
         if (sheet < 0 || sheet >= m_parts.size() || m_parts[sheet].isEmpty())
             return Status::Damaged;
         QVariantList cells;
+        qsizetype rowCharacters = 0;
         int rowNumber = 0;
         int column = -1;
+        bool keepCell = false;
         CellType type = CellType::Number;
         int style = -1;
         QString value, inlineText;
+        qsizetype characters = 0; // of the cell, kept or not
         bool inValue = false, inInline = false, inText = false, inPhonetic = false, inRow = false;
-        bool stop = false;
-        Status failure = Status::Ok;
-        const Status s = streamPart(m_parts[sheet], false, [&](QXmlStreamReader &xml) {
-            if (stop)
-                return;
+        bool sawValue = false, sawFormula = false;
+        bool damaged = false;
+        const Status s = streamPart(m_parts[sheet], false, m_sharedSize, m_sharedSize + partSize(m_parts[sheet]), [&](QXmlStreamReader &xml) {
             if (xml.isStartElement()) {
                 const QStringView name = xml.name();
                 if (name == u"row") {
                     bool ok = false;
                     const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
                     rowNumber = ok ? r : rowNumber + 1;
-                    if (rowNumber < 1 || rowNumber > MaxRows)
-                        failure = Status::Damaged;
+                    if (rowNumber < 1 || rowNumber > SpreadsheetReader::MaxRows)
+                        return !(damaged = true);
                     cells.clear();
+                    rowCharacters = 0;
                     column = -1;
                     inRow = true;
                 } else if (name == u"c" && inRow) {
                     const QXmlStreamAttributes a = xml.attributes();
                     const auto reference = a.value(QLatin1String("r"));
                     column = reference.isEmpty() ? column + 1 : columnOfReference(reference);
-                    if (column < 0 || column >= MaxColumns)
-                        failure = Status::Damaged;
+                    if (column < 0 || column >= SpreadsheetReader::MaxColumns)
+                        return !(damaged = true);
+                    keepCell = kept(column);
                     type = cellType(a.value(QLatin1String("t")));
                     bool ok = false;
                     style = a.value(QLatin1String("s")).toInt(&ok);
@@ -325,8 +666,12 @@ public:
                         style = -1;
                     value.clear();
                     inlineText.clear();
+                    characters = 0;
+                    sawValue = sawFormula = false;
                 } else if (name == u"v") {
-                    inValue = true;
+                    inValue = sawValue = true;
+                } else if (name == u"f") {
+                    sawFormula = true;
                 } else if (name == u"is") {
                     inInline = true;
                 } else if (name == u"t") {
@@ -335,10 +680,13 @@ public:
                     inPhonetic = true;
                 }
             } else if (xml.isCharacters()) {
-                if (inValue)
-                    value += xml.text();
-                else if (inInline && inText && !inPhonetic)
-                    inlineText += xml.text();
+                if (inValue || (inInline && inText && !inPhonetic)) {
+                    characters += xml.text().size();
+                    if (characters > MaxEscapedCharacters)
+                        return !(damaged = true);
+                    if (keepCell)
+                        (inValue ? value : inlineText) += xml.text();
+                }
             } else if (xml.isEndElement()) {
                 const QStringView name = xml.name();
                 if (name == u"v") {
@@ -349,28 +697,24 @@ public:
                     inText = false;
                 } else if (name == u"rPh") {
                     inPhonetic = false;
-                } else if (name == u"c" && inRow && failure == Status::Ok) {
+                } else if (name == u"c" && inRow && keepCell) {
                     QVariant cell;
-                    if (!cellValue(type, style, value, inlineText, &cell)) {
-                        failure = Status::Damaged;
-                        return;
-                    }
-                    while (cells.size() <= column)
-                        cells << QVariant();
-                    cells[column] = cell;
+                    // A formula's result is its <v>; an empty one is a result only as a text.
+                    const bool noResult = sawFormula && (!sawValue || (value.isEmpty() && type != CellType::Text));
+                    if (!cellValue(type, style, value, inlineText, noResult, &cell))
+                        return !(damaged = true);
+                    if (!cell.isNull() && !place(cells, column, cell, rowCharacters))
+                        return !(damaged = true);
                 } else if (name == u"row") {
                     inRow = false;
-                    if (failure == Status::Ok && rowHasValue(cells) && !row(rowNumber, cells))
-                        stop = true;
+                    if (rowHasValue(cells) && !row(rowNumber, cells))
+                        return false;
                 }
             }
-            if (failure != Status::Ok)
-                stop = true;
+            return true;
         });
-        if (failure != Status::Ok)
-            return failure;
-        if (s == Status::Ok)
-            progress = 1000;
+        if (damaged)
+            return Status::Damaged;
         return s;
     }
 
@@ -398,18 +742,25 @@ private:
         return CellType::Number;
     }
 
-    bool cellValue(CellType type, int style, const QString &value, const QString &inlineText, QVariant *cell) const
+    // False when the cell cannot be a workbook's.
+    bool cellValue(CellType type, int style, const QString &value, const QString &inlineText, bool noResult, QVariant *cell) const
     {
+        if (noResult) {
+            *cell = QVariant::fromValue(SpreadsheetReader::FormulaWithoutValue());
+            return true;
+        }
         if (type == CellType::Shared) {
             bool ok = false;
             const int index = value.trimmed().toInt(&ok);
-            if (!ok || index < 0 || index >= m_strings.size())
+            if (!ok || index < 0 || index >= m_stringEnds.size())
                 return false;
-            *cell = m_strings[index];
-        } else if (type == CellType::Inline) {
-            *cell = inlineText;
-        } else if (type == CellType::Text) {
-            *cell = value;
+            const quint32 start = index == 0 ? 0 : m_stringEnds[index - 1];
+            *cell = m_strings.mid(start, m_stringEnds[index] - start);
+        } else if (type == CellType::Inline || type == CellType::Text) {
+            const QString text = unescapeText(type == CellType::Inline ? inlineText : value);
+            if (text.size() > SpreadsheetReader::MaxCellCharacters)
+                return false;
+            *cell = text;
         } else if (type == CellType::Boolean) {
             *cell = value.trimmed() == u"1";
         } else if (type == CellType::Date) {
@@ -423,8 +774,10 @@ private:
             const double number = value.trimmed().toDouble(&ok);
             if (!ok) {
                 *cell = value;
-                return true;
+                return value.size() <= SpreadsheetReader::MaxCellCharacters;
             }
+            if (!std::isfinite(number))
+                return false; // no spreadsheet stores one
             const DateKind kind = style >= 0 && style < m_styleDates.size() ? m_styleDates[style] : DateKind::None;
             *cell = kind == DateKind::None ? QVariant(number) : serialToDate(number, kind, m_date1904);
         }
@@ -435,7 +788,8 @@ private:
     {
         QHash<int, DateKind> custom;
         bool inCellXfs = false;
-        return streamPart(part, true, [&](QXmlStreamReader &xml) {
+        bool tooMany = false;
+        const Status s = streamPart(part, true, 0, 0, [&](QXmlStreamReader &xml) {
             if (xml.isStartElement()) {
                 const QXmlStreamAttributes a = xml.attributes();
                 if (xml.name() == u"numFmt") {
@@ -446,17 +800,21 @@ private:
                     const int id = a.value(QLatin1String("numFmtId")).toInt();
                     m_styleDates << custom.value(id, builtinDateKind(id));
                 }
+                tooMany = custom.size() > MaxListed || m_styleDates.size() > MaxListed;
             } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
                 inCellXfs = false;
             }
+            return !tooMany;
         });
+        return tooMany ? Status::Damaged : s;
     }
 
-    Status loadSharedStrings(const QString &part)
+    Status loadSharedStrings(const QString &part, qint64 progressTotal)
     {
         QString text;
         bool inItem = false, inText = false, inPhonetic = false;
-        return streamPart(part, true, [&](QXmlStreamReader &xml) {
+        bool damaged = false;
+        const Status s = streamPart(part, true, 0, progressTotal, [&](QXmlStreamReader &xml) {
             if (xml.isStartElement()) {
                 if (xml.name() == u"si") {
                     inItem = true;
@@ -467,33 +825,53 @@ private:
                     inPhonetic = true;
                 }
             } else if (xml.isCharacters()) {
-                if (inItem && inText && !inPhonetic)
+                if (inItem && inText && !inPhonetic) {
                     text += xml.text();
+                    if (text.size() > MaxEscapedCharacters)
+                        return !(damaged = true);
+                }
             } else if (xml.isEndElement()) {
                 if (xml.name() == u"si") {
                     inItem = false;
-                    m_strings << text;
+                    const QString item = unescapeText(text);
+                    if (item.size() > SpreadsheetReader::MaxCellCharacters || m_stringEnds.size() >= MaxSharedStrings
+                        || m_strings.size() + item.size() > MaxSharedCharacters)
+                        return !(damaged = true);
+                    m_strings += item;
+                    m_stringEnds << quint32(m_strings.size());
                 } else if (xml.name() == u"t") {
                     inText = false;
                 } else if (xml.name() == u"rPh") {
                     inPhonetic = false;
                 }
             }
+            return true;
         });
+        return damaged ? Status::Damaged : s;
     }
 
-    // Feeds a part of the package to the XML reader in pieces, calling token after each
-    // token. A missing optional part reads as empty.
+    // The size a part declares, 0 when it is missing or says none.
+    qint64 partSize(const QString &name) const
+    {
+        const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return 0;
+        return qint64(qMin<zip_uint64_t>(stat.size, zip_uint64_t(MaxUnpacked)));
+    }
+
+    // Feeds a part of the package to the XML reader in pieces, calling token after each token
+    // until it returns false. A missing optional part reads as empty. The bytes inflated count
+    // against the workbook's bound; with a progressTotal, the progress is progressBase and the
+    // part's bytes read so far out of it.
     template<typename Token>
-    Status streamPart(const QString &name, bool optional, Token &&token)
+    Status streamPart(const QString &name, bool optional, qint64 progressBase, qint64 progressTotal, Token &&token)
     {
         const QByteArray utf8 = name.toUtf8();
         const zip_int64_t index = zip_name_locate(m_zip, utf8.constData(), ZIP_FL_NOCASE);
         if (index < 0)
             return optional ? Status::Ok : Status::Damaged;
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        const bool sized = zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size > 0;
         zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
         if (!file) {
             const int error = zip_error_code_zip(zip_get_error(m_zip));
@@ -501,27 +879,41 @@ private:
                                                                                                          : Status::Damaged;
         }
         QXmlStreamReader xml;
+        MarkupGuard guard;
         QByteArray buffer(1 << 16, Qt::Uninitialized);
-        zip_uint64_t done = 0;
+        qint64 done = 0;
         Status result = Status::Ok;
-        for (;;) {
+        if (!report(m_permille))
+            result = Status::Cancelled;
+        while (result == Status::Ok) {
             const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
             if (n < 0) {
                 result = Status::Damaged;
                 break;
             }
             if (n > 0) {
+                m_unpacked += n;
+                if (m_unpacked > m_bound || !guard.feed(buffer.constData(), qsizetype(n))) {
+                    result = Status::Damaged;
+                    break;
+                }
                 xml.addData(QByteArray(buffer.constData(), qsizetype(n)));
-                done += zip_uint64_t(n);
-                if (sized)
-                    progress = int(qMin<zip_uint64_t>(done, stat.size) * 999 / stat.size);
+                done += n;
+                if (progressTotal > 0)
+                    m_permille = int(qMin(progressBase + done, progressTotal) * 999 / progressTotal);
             }
+            bool stopped = false;
             while (!xml.atEnd()) {
                 xml.readNext();
                 if (xml.hasError())
                     break;
-                token(xml);
+                if (!token(xml)) {
+                    stopped = true;
+                    break;
+                }
             }
+            if (stopped)
+                break;
             if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
                 result = Status::Damaged;
                 break;
@@ -531,59 +923,58 @@ private:
                     result = Status::Damaged;
                 break;
             }
+            if (!report(m_permille))
+                result = Status::Cancelled;
         }
         zip_fclose(file);
         return result;
     }
 
     zip_t *m_zip;
+    qint64 m_bound;
+    qint64 m_unpacked = 0;
+    qint64 m_sharedSize = 0;
+    int m_permille = 0;
     QStringList m_names;
     QStringList m_parts;
-    QStringList m_strings;
+    // The shared strings one after the other, and where each ends.
+    QString m_strings;
+    QList<quint32> m_stringEnds;
     QList<DateKind> m_styleDates;
     bool m_date1904 = false;
 };
-
-// A workbook protected by a password is a compound file whose package is encrypted.
-bool isEncryptedPackage(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(64 << 20);
-    static const QByteArray marker = [] {
-        QByteArray m;
-        for (char ch : QByteArrayLiteral("EncryptedPackage")) {
-            if (!ch)
-                break;
-            m.append(ch).append('\0');
-        }
-        return m;
-    }();
-    return bytes.contains(marker);
-}
 
 } // namespace
 
 SpreadsheetReader::SpreadsheetReader() = default;
 SpreadsheetReader::~SpreadsheetReader() = default;
 
+void SpreadsheetReader::setProgress(Progress progress)
+{
+    m_progress = std::move(progress);
+    if (m_backend)
+        m_backend->progress = m_progress;
+}
+
 SpreadsheetReader::Status SpreadsheetReader::open(const QString &path)
 {
     m_backend.reset();
+    const QFileInfo info(path);
+    if (!info.isFile()) // a folder or a pipe under a workbook's name would block the reading
+        return Status::CannotOpen;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Status::CannotOpen;
     const QByteArray head = file.read(8);
     file.close();
-    const QByteArray native = QFile::encodeName(path);
 
     if (head.startsWith("PK\x03\x04")) {
         int error = 0;
-        zip_t *archive = zip_open(native.constData(), ZIP_RDONLY, &error);
+        zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
         if (!archive)
             return Status::Damaged;
-        auto backend = std::make_unique<XlsxBackend>(archive);
+        auto backend = std::make_unique<XlsxBackend>(archive, info.size());
+        backend->progress = m_progress;
         const Status s = backend->load();
         if (s != Status::Ok)
             return s;
@@ -591,21 +982,14 @@ SpreadsheetReader::Status SpreadsheetReader::open(const QString &path)
         return Status::Ok;
     }
     if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-        const void *handle = nullptr;
-        const int error = freexl_open(native.constData(), &handle);
-        if (error != FREEXL_OK) {
-            if (handle)
-                freexl_close(handle);
-            if (isEncryptedPackage(path))
-                return Status::Encrypted;
-            return error == FREEXL_BIFF_WORKBOOK_NOT_FOUND ? Status::NotSpreadsheet : Status::Damaged;
-        }
-        unsigned int password = FREEXL_BIFF_PLAIN;
-        if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
-            freexl_close(handle);
+        auto backend = std::make_unique<XlsBackend>(info.size());
+        backend->progress = m_progress;
+        const Status s = backend->open(path);
+        if ((s == Status::Damaged || s == Status::NotSpreadsheet) && isEncryptedPackage(path))
             return Status::Encrypted;
-        }
-        m_backend = std::make_unique<XlsBackend>(handle);
+        if (s != Status::Ok)
+            return s;
+        m_backend = std::move(backend);
         return Status::Ok;
     }
     return Status::NotSpreadsheet;
@@ -616,15 +1000,29 @@ QStringList SpreadsheetReader::sheetNames() const
     return m_backend ? m_backend->sheetNames() : QStringList();
 }
 
+void SpreadsheetReader::keepColumns(const QList<int> &columns)
+{
+    if (!m_backend)
+        return;
+    m_backend->keep.clear();
+    for (const int column : columns) {
+        if (column < 0 || column >= MaxColumns)
+            continue;
+        if (m_backend->keep.size() <= size_t(column))
+            m_backend->keep.resize(size_t(column) + 1, false);
+        m_backend->keep[size_t(column)] = true;
+    }
+}
+
 SpreadsheetReader::Status SpreadsheetReader::readSheet(int sheet, const std::function<bool(int, const QVariantList &)> &row)
 {
     if (!m_backend)
         return Status::CannotOpen;
-    m_backend->progress = 0;
     return m_backend->readSheet(sheet, row);
 }
 
-int SpreadsheetReader::progress() const
+void SpreadsheetReader::setXlsReader(const QString &program, int silenceLimitMs)
 {
-    return m_backend ? m_backend->progress : 0;
+    g_xlsReader = program;
+    g_silenceLimitMs = program.isEmpty() ? 30000 : silenceLimitMs;
 }

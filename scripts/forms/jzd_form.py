@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the paper deposit slip (进账单) behind the deposit slip entry window as SVG.
+"""Draws the paper deposit slip (进帐单) behind the deposit slip entry window as SVG.
 
 The form is a Chinese bank deposit slip at its real size, 212 mm x 102 mm, the size of the
 shipped print template: the receipt (回单) on the left with the drawer and the payee side by
@@ -23,14 +23,14 @@ FONT = "Noto Serif CJK SC"
 
 # The receipt's table.
 L, R = 6.0, 160.0                # left and right edge
-ROWS = (20.0, 28.2, 36.4, 44.6)  # the party rows: 全称, 账号, 开户银行
+ROWS = (20.0, 28.2, 36.4, 44.6)  # the party rows: 全称, 帐号, 开户银行
 AMOUNT_BOTTOM = 57.6
 CAPTION_BOTTOM = 49.2            # caption row of the amount cells
 BILL_BOTTOM = 65.6
 BOTTOM = 96.0
 MID = 82.5                       # drawer | payee
 SIDE = 6.0                       # width of the vertical 出票人 / 收款人 column
-LABEL = 14.5                     # width of the 全称 / 账号 / 开户银行 column
+LABEL = 14.5                     # width of the 全称 / 帐号 / 开户银行 column
 CX0, CX1, CELLS = 98.0, 160.0, 11
 
 # The stub.
@@ -60,7 +60,7 @@ rect(0.3, 0.3, W - 0.6, H - 0.6, sw=0.3)
 line(STUB - 1.0, 0.3, STUB - 1.0, H - 0.3, sw=0.35, dash="1.2 0.8")
 
 # ---- Receipt ---------------------------------------------------------------------------
-text(83.0, 10.0, "银行　进账单（回单）", 4.6, "middle", "bold")
+text(83.0, 10.0, "银行　进帐单（回单）", 4.6, "middle", "bold")
 line(52.0, 11.6, 114.0, 11.6, 0.3)
 line(52.0, 12.3, 114.0, 12.3, 0.15)
 text(R, 8.0, "1", 3.0, "end", "bold")
@@ -74,7 +74,7 @@ for x0, x1, who in ((L, MID, "出票人"), (MID, R, "收款人")):
     line(x0 + SIDE, ROWS[0], x0 + SIDE, ROWS[3], 0.2)
     line(x0 + SIDE + LABEL, ROWS[0], x0 + SIDE + LABEL, ROWS[3], 0.2)
     vertical(x0 + SIDE / 2, ROWS[0], ROWS[3], who)
-    for i, s in enumerate(("全　　称", "账　　号", "开户银行")):
+    for i, s in enumerate(("全　　称", "帐　　号", "开户银行")):
         text(x0 + SIDE + LABEL / 2, middle(ROWS[i], ROWS[i + 1], 2.6), s, 2.6, "middle")
         if i:
             line(x0 + SIDE, ROWS[i], x1, ROWS[i], 0.15)
@@ -111,15 +111,15 @@ line(18.5, BILL_BOTTOM, 18.5, BOTTOM, 0.2)
 line(88.0, BILL_BOTTOM, 88.0, BOTTOM, 0.2)
 text(124.0, 72.0, "此联是收款人开户银行交给收款人的回单", 2.2, "middle")
 text(96.0, 92.0, "复核", 2.6)
-text(110.0, 92.0, "记账", 2.6)
+text(110.0, 92.0, "记帐", 2.6)
 text(130.0, 92.0, "收款人开户银行签章", 2.6)
-text(L, 100.0, "（进账单）", 2.2)
+text(L, 100.0, "（进帐单）", 2.2)
 
 # ---- Stub ------------------------------------------------------------------------------
-text((SL + SR) / 2, 9.0, "进账单存根", 3.6, "middle", "bold")
+text((SL + SR) / 2, 9.0, "进帐单存根", 3.6, "middle", "bold")
 for x, s in ((175.2, "年"), (185.6, "月"), (196.2, "日")):
     text(x, 17.0, s, 2.4)
-labels = ("出 票 人", "账　　号", "开 户 行", "收 款 人", "账　　号", "开 户 行", "金　　额",
+labels = ("出 票 人", "帐　　号", "开 户 行", "收 款 人", "帐　　号", "开 户 行", "金　　额",
           "票据种类", "票据张数", "票据号码")
 for i, s in enumerate(labels):
     top, bottom = STUB_ROWS[i], STUB_ROWS[i + 1]

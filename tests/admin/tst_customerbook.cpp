@@ -1,20 +1,35 @@
 // The customer book window: add, change and delete through the window, its checks, the
-// discarding of a pending change when the list's focus moves, the look-up list and the export.
+// discarding of a pending change when the list's focus moves, one row for the list, the editors
+// and the actions, a restore or another program under the window, the pickers of the entry
+// windows beside it, the look-up list and the export.
 #include "admin/CustomerManageUnit.h"
+#include "admin/DataManageUnit.h"
+#include "bills/entry/Counterparty.h"
+#include "bills/entry/CustomerUnit.h"
 #include "data/DataMUnit.h"
+#include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DataSet.h"
+#include "libs/dataset/DbError.h"
 #include "tests/support/TestSupport.h"
 #include "ui/RowNumberHeader.h"
 
+#include <QAbstractItemModelTester>
+#include <QAbstractProxyModel>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 class TestCustomerBook : public QObject
@@ -33,6 +48,15 @@ private slots:
     void listColumnsAndSorting();
     void columnFilters();
     void exportWritesSpreadsheet();
+    void droppedAddKeepsTheClickedRow();
+    void listAndEditorsStayOnOneRow_data();
+    void listAndEditorsStayOnOneRow();
+    void restoreEndsThePendingChange();
+    void anotherProgramsChangeIsNeverOverwritten_data();
+    void anotherProgramsChangeIsNeverOverwritten();
+    void pickerNeverStoresOrShowsThePendingEdit_data();
+    void pickerNeverStoresOrShowsThePendingEdit();
+    void controlCharactersAreRefused();
 
 private:
     int count(const QString &sql) const { return dm->ConnData->select(sql).value(0).value(0).toInt(); }
@@ -45,6 +69,9 @@ private:
             .toString();
     }
     void selectRows(TCustomerManageFrm &w, const QList<int> &rows);
+    void show(TCustomerManageFrm &w);
+    void clickRow(TCustomerManageFrm &w, const QString &code);
+    void expectOneRow(TCustomerManageFrm &w, const QString &code);
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<TDataM> dm;
@@ -150,6 +177,8 @@ void TestCustomerBook::saveChecks_data()
     QTest::newRow("no code") << "" << "某公司" << SCnMsgQYBMCheck;
     QTest::newRow("blank code") << "   " << "某公司" << SCnMsgQYBMCheck;
     QTest::newRow("blank name") << "C200" << "  " << SCnMsgQYMCCheck;
+    QTest::newRow("code with a blank beside its twin") << "C001 " << "某公司" << SCnMsgCuntomerExist;
+    QTest::newRow("code with a leading blank") << " C002" << "某公司" << SCnMsgCuntomerExist;
 }
 
 void TestCustomerBook::saveChecks()
@@ -158,9 +187,10 @@ void TestCustomerBook::saveChecks()
     QFETCH(QString, name);
     QFETCH(QString, message);
     TCustomerManageFrm w;
+    show(w);
     act([&] { w.TBAddClick(); });
-    w.CompanyCodeEdit->setText(code);
-    w.CompanyNameEdit->setText(name);
+    typeText(w.CompanyCodeEdit, code); // by keyboard, as a clerk types
+    typeText(w.CompanyNameEdit, name);
     QVERIFY(!act([&] { w.TBSaveClick(); }));
     QCOMPARE(env->messages->shown.size(), 1);
     QCOMPARE(env->messages->shown.last(), qMakePair(message, int(MsgWarning)));
@@ -287,6 +317,319 @@ void TestCustomerBook::exportWritesSpreadsheet()
 
     // A folder that does not exist: refused, nothing written.
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, w.exportTo(dir.filePath(QStringLiteral("missing/a.xlsx"))));
+}
+
+namespace {
+
+void clickAction(QToolBar *bar, QAction *action)
+{
+    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+}
+
+// Qt's own checks of the list's models, for as long as the window lives.
+void checkModels(TCustomerManageFrm &w)
+{
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(w.TVCustomer->model());
+    QVERIFY(proxy);
+    new QAbstractItemModelTester(proxy, QAbstractItemModelTester::FailureReportingMode::QtTest, &w);
+    new QAbstractItemModelTester(proxy->sourceModel(), QAbstractItemModelTester::FailureReportingMode::QtTest, &w);
+}
+
+QModelIndex rowOf(const TCustomerManageFrm &w, const QString &code)
+{
+    QAbstractItemModel *m = w.TVCustomer->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 0).data().toString() == code)
+            return m->index(r, 0);
+    return {};
+}
+
+// Another program on the same file: the second instance of the issue.
+std::unique_ptr<DbConnection> otherProgram()
+{
+    auto c = std::make_unique<DbConnection>();
+    c->setConnectionString(TDataM::connectionStringFor(QStringLiteral("pj.mdb"))); // in AppPath, the folder
+    c->open();
+    return c;
+}
+
+// What a restore does to the book: every customer again, under new row ids.
+void renumber(DbConnection &c)
+{
+    Transaction t(c);
+    c.execute(QStringLiteral("create temp table keep as select * from Customer order by CompanyCode desc"));
+    c.execute(QStringLiteral("delete from Customer"));
+    c.execute(QStringLiteral("insert into Customer select * from keep"));
+    c.execute(QStringLiteral("drop table keep"));
+    t.commit();
+}
+
+} // namespace
+
+void TestCustomerBook::show(TCustomerManageFrm &w)
+{
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(900, 560);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    checkModels(w);
+}
+
+void TestCustomerBook::clickRow(TCustomerManageFrm &w, const QString &code)
+{
+    const QModelIndex at = rowOf(w, code).siblingAtColumn(2);
+    QVERIFY2(at.isValid(), qPrintable(code));
+    w.TVCustomer->scrollTo(at);
+    QTest::mouseClick(w.TVCustomer->viewport(), Qt::LeftButton, {}, w.TVCustomer->visualRect(at).center());
+}
+
+// The row highlighted, the row in the editors and the row the book acts on are one row.
+void TestCustomerBook::expectOneRow(TCustomerManageFrm &w, const QString &code)
+{
+    QCOMPARE(dm->Customer->text(QStringLiteral("CompanyCode")), code);
+    QCOMPARE(w.CompanyCodeEdit->text(), code);
+    const QModelIndexList highlighted = w.TVCustomer->selectionModel()->selectedRows();
+    QCOMPARE(highlighted.size(), 1);
+    QCOMPARE(highlighted.first().data().toString(), code);
+    QCOMPARE(w.TVCustomer->currentIndex().siblingAtColumn(0).data().toString(), code);
+}
+
+// A list long enough to scroll: 新增 scrolls to the new row; a click on another customer drops the
+// new row (the list grows shorter and scrolls back) and must land on the customer clicked.
+void TestCustomerBook::droppedAddKeepsTheClickedRow()
+{
+    for (int i = 1; i <= 40; ++i)
+        dm->ConnData->execute(QStringLiteral("insert into Customer (CompanyCode, CompanyName) values (:c, :n)"),
+                              {{QStringLiteral(":c"), QStringLiteral("P%1").arg(i, 2, 10, QChar(u'0'))},
+                               {QStringLiteral(":n"), QStringLiteral("客户%1").arg(i)}});
+    TCustomerManageFrm w;
+    show(w);
+    clickAction(w.toolbar.bar, w.toolbar.TBAdd);
+    QVERIFY(w.isEditing());
+    QCOMPARE(dm->Customer->state(), DataSet::Insert);
+    QVERIFY(w.TVCustomer->verticalScrollBar()->value() > 0);
+    const QModelIndex p37 = rowOf(w, QStringLiteral("P37")).siblingAtColumn(2);
+    QVERIFY(w.TVCustomer->viewport()->rect().contains(w.TVCustomer->visualRect(p37).center()));
+    const QPoint clicked = w.TVCustomer->visualRect(p37).center();
+    QTest::mouseClick(w.TVCustomer->viewport(), Qt::LeftButton, {}, clicked);
+    QVERIFY(!w.isEditing());
+    expectOneRow(w, QStringLiteral("P37"));
+    // It stays where it was clicked, give or take the row the shorter list scrolls by: the list
+    // does not jump away from it.
+    QVERIFY(qAbs(w.TVCustomer->indexAt(clicked).row() - rowOf(w, QStringLiteral("P37")).row()) <= 1);
+    QVERIFY(!QTest::currentTestFailed());
+
+    env->messages->answers = {true};
+    clickAction(w.toolbar.bar, w.toolbar.TBDelete);
+    QCOMPARE(count(QStringLiteral("select count(*) from Customer where CompanyCode = 'P37'")), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from Customer where CompanyCode in ('P36', 'P38')")), 2);
+    expectOneRow(w, QStringLiteral("P38"));
+}
+
+void TestCustomerBook::listAndEditorsStayOnOneRow_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("after"); // the one row afterwards; empty: none is shown
+    QTest::newRow("delete") << "C002" << "delete" << "C003";
+    QTest::newRow("delete the last") << "C004" << "delete" << "C003";
+    QTest::newRow("filter hides the row") << "C002" << "filter" << "C001"; // the first row shown
+    QTest::newRow("filter hides every row") << "C002" << "filter none" << "";
+    QTest::newRow("sort") << "C002" << "sort" << "C002";
+    QTest::newRow("read again") << "C003" << "refresh" << "C003";
+    QTest::newRow("add dropped by a column move") << "C003" << "add, other column" << "C003";
+}
+
+void TestCustomerBook::listAndEditorsStayOnOneRow()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QString, action);
+    QFETCH(QString, after);
+    TCustomerManageFrm w;
+    show(w);
+    clickRow(w, clicked);
+    expectOneRow(w, clicked);
+    QVERIFY(!QTest::currentTestFailed());
+    if (action == u"delete") {
+        env->messages->answers = {true};
+        clickAction(w.toolbar.bar, w.toolbar.TBDelete);
+        QCOMPARE(count(QStringLiteral("select count(*) from Customer where CompanyCode = '%1'").arg(clicked)), 0);
+    } else if (action == u"filter") {
+        w.setColumnFilter(1, QStringLiteral("供应商")); // C002 is a 客户
+    } else if (action == u"filter none") {
+        w.setColumnFilter(1, QStringLiteral("无此类别"));
+    } else if (action == u"sort") {
+        w.TVCustomer->sortByColumn(2, Qt::DescendingOrder);
+    } else if (action == u"refresh") {
+        try {
+            otherProgram()->execute(QStringLiteral("insert into Customer (CompanyCode, CompanyName) values ('C000', '新')"));
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        dm->Customer->refresh(); // as after an import
+        QCOMPARE(rowOf(w, QStringLiteral("C000")).row(), 0);
+    } else {
+        clickAction(w.toolbar.bar, w.toolbar.TBAdd);
+        QTest::keyClick(w.TVCustomer, Qt::Key_Right); // the list's focus moves to another column
+        QVERIFY(!w.isEditing());
+    }
+    if (!after.isEmpty()) {
+        expectOneRow(w, after);
+        return;
+    }
+    // No row shown: none is highlighted, the editors are empty, and there is nothing to change.
+    QVERIFY(!w.TVCustomer->selectionModel()->hasSelection());
+    QVERIFY(w.CompanyCodeEdit->text().isEmpty());
+    QVERIFY(!act([&] { w.TBEditClick(); }));
+    QCOMPARE(env->messages->shown.value(0), qMakePair(SCnNoData, int(MsgWarning)));
+    QCOMPARE(dm->Customer->state(), DataSet::Browse);
+}
+
+// 修改 on a customer, then a restore in 数据维护: the window is browsing the restored book again,
+// and says that what was typed is gone; the next change is stored.
+void TestCustomerBook::restoreEndsThePendingChange()
+{
+    CurrentTaxNo = QStringLiteral("440300123456789");
+    CurrentCompanyName = QStringLiteral("示例贸易有限公司");
+    QTemporaryDir packages;
+    TDataManageFrm maintenance(nullptr, dm.get());
+    maintenance.FormShow();
+    maintenance.edt_Path->setText(packages.path());
+    maintenance.Edt_FileName->setText(QStringLiteral("book.dat"));
+    maintenance.btnOK3->click();
+    QCOMPARE(env->messages->shown.value(0).first, SCnBakSucess);
+    env->messages->shown.clear();
+
+    TCustomerManageFrm w;
+    show(w);
+    clickRow(w, QStringLiteral("C003"));
+    clickAction(w.toolbar.bar, w.toolbar.TBEdit);
+    QVERIFY(w.isEditing() && w.PhoneNumberEdit->isEnabled());
+
+    maintenance.edt_bakFilename->setText(packages.filePath(QStringLiteral("book.dat")));
+    env->messages->answers = {true};
+    maintenance.btnOK4->click();
+    QCOMPARE(env->messages->shown.last().first, SCnRestoreSucess);
+    QVERIFY(env->messages->shown.contains(qMakePair(fillMessage(SCnMsgEditDiscarded, w.windowTitle()), int(MsgInformation))));
+    QVERIFY(browsing(w));
+    QCOMPARE(dm->Customer->state(), DataSet::Browse);
+    expectOneRow(w, QStringLiteral("C003"));
+    QVERIFY(!QTest::currentTestFailed());
+
+    // Changed again, the change is stored.
+    clickAction(w.toolbar.bar, w.toolbar.TBEdit);
+    typeText(w.PhoneNumberEdit, QStringLiteral("0755-1234"));
+    clickAction(w.toolbar.bar, w.toolbar.TBSave);
+    QCOMPARE(field(QStringLiteral("C003"), QStringLiteral("PhoneNumber")), QStringLiteral("0755-1234"));
+}
+
+// Another program renumbers the book under the window (it restored a package): a change or a
+// delete of what the window still shows lands on no other customer.
+void TestCustomerBook::anotherProgramsChangeIsNeverOverwritten_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("change") << "change";
+    QTest::newRow("delete") << "delete";
+}
+
+void TestCustomerBook::anotherProgramsChangeIsNeverOverwritten()
+{
+    QFETCH(QString, action);
+    TCustomerManageFrm w;
+    show(w);
+    clickRow(w, QStringLiteral("C001"));
+    renumber(*otherProgram());
+    const auto before = dm->ConnData->select(QStringLiteral("select * from Customer order by CompanyCode"));
+    if (action == u"change") {
+        clickAction(w.toolbar.bar, w.toolbar.TBEdit);
+        typeText(w.PhoneNumberEdit, QStringLiteral("13800000000"));
+        clickAction(w.toolbar.bar, w.toolbar.TBSave);
+    } else {
+        env->messages->answers = {true};
+        clickAction(w.toolbar.bar, w.toolbar.TBDelete);
+    }
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select * from Customer order by CompanyCode")), before);
+    QVERIFY2(env->messages->shown.value(0).first.startsWith(SCnDbErrRowChanged), qPrintable(env->messages->shown.value(0).first));
+    // Read again and browsing: the same customer, under his new row id, can be changed now.
+    QVERIFY(browsing(w));
+    expectOneRow(w, QStringLiteral("C001"));
+    QVERIFY(!QTest::currentTestFailed());
+    clickAction(w.toolbar.bar, w.toolbar.TBEdit);
+    typeText(w.PhoneNumberEdit, QStringLiteral("13800000000"));
+    clickAction(w.toolbar.bar, w.toolbar.TBSave);
+    QCOMPARE(field(QStringLiteral("C001"), QStringLiteral("PhoneNumber")), QStringLiteral("13800000000"));
+    QCOMPARE(count(QStringLiteral("select count(*) from Customer where PhoneNumber = '13800000000'")), 1);
+}
+
+// An entry window's picker beside a book that is adding or changing a customer: the pick shows
+// and takes what is stored, and stores nothing of the book's pending edit.
+void TestCustomerBook::pickerNeverStoresOrShowsThePendingEdit_data()
+{
+    QTest::addColumn<QString>("pending");
+    QTest::newRow("a new customer with a taken code and no name") << "add";
+    QTest::newRow("a name changed and not saved") << "change";
+}
+
+void TestCustomerBook::pickerNeverStoresOrShowsThePendingEdit()
+{
+    QFETCH(QString, pending);
+    TCustomerManageFrm w;
+    show(w);
+    clickRow(w, QStringLiteral("C001"));
+    if (pending == u"add") {
+        clickAction(w.toolbar.bar, w.toolbar.TBAdd);
+        typeText(w.CompanyCodeEdit, QStringLiteral("C001"));
+    } else {
+        clickAction(w.toolbar.bar, w.toolbar.TBEdit);
+        typeText(w.CompanyNameEdit, QStringLiteral("甲公司改名"));
+    }
+    const auto stored = dm->ConnData->select(QStringLiteral("select * from Customer order by rowid"));
+
+    QWidget cheque;
+    auto *payee = new QLineEdit(&cheque);
+    Counterparty cp(CounterpartyWindow::Cheque, payee, &cheque);
+    QStringList shownNames;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto *picker = qobject_cast<TCustomerForm *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        answer.stop();
+        QAbstractItemModel *m = picker->TVCustomer->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            shownNames << m->index(r, 1).data().toString();
+        const int want = int(shownNames.indexOf(pending == u"add" ? QStringLiteral("乙公司") : QStringLiteral("甲公司")));
+        picker->selectVisibleRow(want);
+        picker->BTOk->click();
+    });
+    answer.start(5);
+    QVERIFY(act([&] { cp.pick(); }));
+    QCOMPARE(shownNames, (QStringList{QStringLiteral("甲公司"), QStringLiteral("乙公司"), QStringLiteral("丙公司"),
+                                      QStringLiteral("丁公司")}));
+    QCOMPARE(payee->text(), pending == u"add" ? QStringLiteral("乙公司") : QStringLiteral("甲公司"));
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select * from Customer order by rowid")), stored);
+    // The book keeps its pending edit for the clerk to save or drop.
+    QVERIFY(w.isEditing());
+    QCOMPARE(dm->Customer->state(), pending == u"add" ? DataSet::Insert : DataSet::Edit);
+    QCOMPARE(w.CompanyCodeEdit->text(), QStringLiteral("C001"));
+}
+
+void TestCustomerBook::controlCharactersAreRefused()
+{
+    TCustomerManageFrm w;
+    show(w);
+    clickAction(w.toolbar.bar, w.toolbar.TBAdd);
+    typeText(w.CompanyCodeEdit, QStringLiteral("C300"));
+    // Pasted from another program, with a bell character in it.
+    QApplication::clipboard()->setText(QStringLiteral("丙\u0007公司"));
+    w.CompanyNameEdit->setFocus();
+    QTest::keyClick(w.CompanyNameEdit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.CompanyNameEdit->text(), QStringLiteral("丙\u0007公司"));
+    clickAction(w.toolbar.bar, w.toolbar.TBSave);
+    QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{fillMessage(SCnMsgControlChars, QStringLiteral("企业名称")), MsgInformation}}));
+    QCOMPARE(count(QStringLiteral("select count(*) from Customer where CompanyCode = 'C300'")), 0);
+    QCOMPARE(dm->Customer->state(), DataSet::Insert);
+    QVERIFY(w.CompanyNameEdit->hasFocus());
 }
 
 QTEST_MAIN(TestCustomerBook)

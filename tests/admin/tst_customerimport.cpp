@@ -1,6 +1,7 @@
 // The customer book's import from .xls and .xlsx workbooks written by other programs (xlwt,
-// openpyxl, libxlsxwriter), its all-or-nothing rule and messages; one code per customer; the
-// row being added in the list and in the export; the notice of doubled codes after a restore.
+// openpyxl, libxlsxwriter), its all-or-nothing rule and messages; hostile workbooks and a .xls
+// reader that crashes, hangs or talks nonsense; one code per customer; the row being added in
+// the list and in the export; the notice of doubled codes after a restore.
 #include "admin/CustomerManageUnit.h"
 #include "admin/DataManageUnit.h"
 #include "data/CustomerImport.h"
@@ -11,6 +12,7 @@
 #include "data/UserAction.h"
 #include "libs/dataset/DataSet.h"
 #include "libs/dataset/DbConnection.h"
+#include "libs/spreadsheet/SpreadsheetReader.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -28,6 +30,8 @@
 #include <QtTest>
 
 #include <xlsxwriter.h>
+
+#include <csignal>
 
 namespace {
 
@@ -80,6 +84,41 @@ QString failure(const QString &detail)
     return SCnMsgImport5 + QStringLiteral("\r\n") + detail + QStringLiteral("\r\n") + SCnMsgImportNothing;
 }
 
+QString damaged()
+{
+    return SCnMsgImport5 + QStringLiteral("\r\n") + SCnMsgImportNotExcel;
+}
+
+// A stand-in for the .xls reader program, in Python: frame() and cell() write its frames,
+// HEADERS are the book's column headers, and the case's own lines follow. It leaves its
+// process id beside the workbook.
+const char *StandIn = R"PY(
+import json, os, signal, struct, sys, time
+def frame(kind, payload=b''):
+    sys.stdout.buffer.write(kind + struct.pack('<I', len(payload)) + payload)
+    sys.stdout.buffer.flush()
+def cell(row, column, text):
+    frame(b'C', struct.pack('<IHB', row, column, ord('t')) + text.encode())
+def opened():
+    frame(b'N', os.path.splitext(os.path.basename(sys.argv[1]))[0].encode())
+    frame(b'O', b'\0')
+    sys.stdin.buffer.read(2)
+    frame(b'D', struct.pack('<I', 1000000))
+    for column, header in enumerate(HEADERS):
+        cell(0, column, header)
+with open(sys.argv[1] + '.pid', 'w') as f:
+    f.write(str(os.getpid()))
+)PY";
+
+bool processGone(const QString &pidFile)
+{
+    QFile f(pidFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const int pid = f.readAll().trimmed().toInt();
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
 class TestCustomerImport : public QObject
@@ -95,6 +134,16 @@ private slots:
     void badFiles();
     void fuzzFindings_data();
     void fuzzFindings();
+    void xlsReaderApart_data();
+    void xlsReaderApart();
+    void cancelEndsReader();
+    void hostileWorkbooks_data();
+    void hostileWorkbooks();
+    void progressOverEmptyRows();
+    void numbersAsDigits_data();
+    void numbersAsDigits();
+    void cellsRefused_data();
+    void cellsRefused();
     void cellsAsShown_data();
     void cellsAsShown();
     void formulasShowTheirValues();
@@ -122,6 +171,8 @@ private:
     }
     QList<QStringList> storedRows() const;
     QList<QStringList> readBack(const QString &file) const;
+    // A stand-in .xls reader that runs the case's lines, made executable in dir.
+    QString standIn(const QTemporaryDir &dir, const QString &lines) const;
     QString shown() const { return env->messages->shown.isEmpty() ? QString() : env->messages->shown.last().first; }
 
     QTemporaryDir m_sheets;
@@ -308,10 +359,160 @@ void TestCustomerImport::fuzzFindings()
     QVERIFY(QFile::copy(file, copy));
     TCustomerManageFrm w;
     const bool done = act([&] { w.importFrom(copy); });
-    // One message; a refused file leaves the book as it was.
+    // One message; a refused file leaves the book as it was. The file on which FreeXL crashes
+    // ends the reader program, not this one.
     QCOMPARE(env->messages->shown.size(), 1);
     if (!done)
         QCOMPARE(count(), 2);
+    if (file.endsWith(u"freexl-crash.xls"))
+        QCOMPARE(shown(), damaged());
+}
+
+QString TestCustomerImport::standIn(const QTemporaryDir &dir, const QString &lines) const
+{
+    QStringList headers;
+    for (const CustomerColumn &c : CustomerImport::columns(*dm->ConnData))
+        headers << c.header;
+    const QString path = dir.filePath(QStringLiteral("reader"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("#!" + QFile::encodeName(m_python) + '\n');
+    f.write(StandIn);
+    f.write("HEADERS = json.loads('" + QJsonDocument(QJsonArray::fromStringList(headers)).toJson(QJsonDocument::Compact) + "')\n");
+    f.write(lines.toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+void TestCustomerImport::xlsReaderApart_data()
+{
+    // The reader program's lines: however it fails, the workbook counts as damaged, nothing is
+    // stored and the program is gone.
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("hangs before opening") << "time.sleep(600)\n";
+    QTest::newRow("hangs in the sheet") << "opened()\ntime.sleep(600)\n";
+    QTest::newRow("crashes after rows") << "opened()\nfor r in range(1, 50):\n    cell(r, 0, 'X%d' % r)\n    cell(r, 2, '某公司')\n"
+                                           "os.kill(os.getpid(), signal.SIGSEGV)\n";
+    QTest::newRow("ends without its last frame") << "opened()\ncell(1, 0, 'X1')\ncell(1, 2, '某公司')\n";
+    QTest::newRow("writes nonsense") << "sys.stdout.buffer.write(b'Z' * 100)\nsys.stdout.flush()\ntime.sleep(600)\n";
+    QTest::newRow("announces a huge frame") << "sys.stdout.buffer.write(b'N\\xff\\xff\\xff\\x7f')\nsys.stdout.flush()\ntime.sleep(600)\n";
+    QTest::newRow("goes back a row") << "opened()\ncell(5, 0, 'X5')\ncell(4, 0, 'X4')\ntime.sleep(600)\n";
+    QTest::newRow("floods") << "opened()\nr = 1\nwhile True:\n    cell(r, 20, 'x' * 60000)\n    r += 1\n";
+}
+
+void TestCustomerImport::xlsReaderApart()
+{
+    QFETCH(QString, lines);
+    QTemporaryDir dir;
+    SpreadsheetReader::setXlsReader(standIn(dir, lines), 1500);
+    const QString copy = dir.filePath(QStringLiteral("客户.xls"));
+    QVERIFY(QFile::copy(sheet(QStringLiteral("客户.xls")), copy));
+    TCustomerManageFrm w;
+    const bool done = act([&] { w.importFrom(copy); });
+    SpreadsheetReader::setXlsReader(QString(), 0);
+    QVERIFY(!done);
+    QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{damaged(), MsgWarning}}));
+    QCOMPARE(count(), 2);
+    QVERIFY(processGone(copy + QStringLiteral(".pid")));
+}
+
+void TestCustomerImport::cancelEndsReader()
+{
+    // 取消 while the reader works stops it at once; nothing is stored.
+    QTemporaryDir dir;
+    SpreadsheetReader::setXlsReader(standIn(dir, QStringLiteral("opened()\ncell(1, 0, 'X1')\ntime.sleep(600)\n")), 600000);
+    const QString copy = dir.filePath(QStringLiteral("客户.xls"));
+    QVERIFY(QFile::copy(sheet(QStringLiteral("客户.xls")), copy));
+    int calls = 0;
+    const CustomerSheet::Outcome o = CustomerImport::run(*dm->ConnData, copy, [&](int) { return ++calls < 20; });
+    SpreadsheetReader::setXlsReader(QString(), 0);
+    QCOMPARE(int(o.result), int(CustomerSheet::Result::Cancelled));
+    QCOMPARE(count(), 2);
+    QVERIFY(processGone(copy + QStringLiteral(".pid")));
+}
+
+void TestCustomerImport::hostileWorkbooks_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a cell over 32,767 characters") << "超长.xlsx";
+    QTest::newRow("a cell of 100 million characters") << "长文本.xlsx";
+    QTest::newRow("4.2 million shared strings") << "共享字符串.xlsx";
+    QTest::newRow("a row of 16,384 copies of a long text") << "宽行.xlsx";
+    QTest::newRow("unpacks a thousandfold") << "膨胀.xlsx";
+    QTest::newRow("a CDATA section of 50 MB") << "CDATA.xlsx";
+    QTest::newRow("nested a million deep") << "嵌套.xlsx";
+}
+
+void TestCustomerImport::hostileWorkbooks()
+{
+    // Refused as damaged, not read to the end of memory or patience.
+    QFETCH(QString, file);
+    TCustomerManageFrm w;
+    QVERIFY(!act([&] { w.importFrom(sheet(file)); }));
+    QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{damaged(), MsgWarning}}));
+    QCOMPARE(count(), 2);
+}
+
+void TestCustomerImport::progressOverEmptyRows()
+{
+    // Ten thousand rows with a cell in column XFD and nothing under the book's columns: the
+    // progress (and with it 取消) goes on as the file is read, not only on rows with values.
+    int calls = 0;
+    const CustomerSheet::Outcome o = CustomerImport::run(*dm->ConnData, sheet(QStringLiteral("列尾.xlsx")), [&](int) { return ++calls < 4; });
+    QCOMPARE(int(o.result), int(CustomerSheet::Result::Cancelled));
+    QCOMPARE(count(), 2);
+    QCOMPARE(int(CustomerImport::run(*dm->ConnData, sheet(QStringLiteral("列尾.xlsx"))).result), int(CustomerSheet::Result::Done));
+}
+
+void TestCustomerImport::numbersAsDigits_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls") << "数字.xls";
+    QTest::newRow("xlsx") << "数字.xlsx";
+}
+
+void TestCustomerImport::numbersAsDigits()
+{
+    // Number cells read as the spreadsheet shows them, whole numbers as their digits.
+    QFETCH(QString, file);
+    TCustomerManageFrm w;
+    QVERIFY(act([&] { w.importFrom(sheet(file)); }));
+    QCOMPARE(shown(), fillMessage(SCnMsgImport2, QStringLiteral("1")));
+    QCOMPARE(field(QStringLiteral("N1"), QStringLiteral("Account")), QStringLiteral("6217000010001230"));
+    QCOMPARE(field(QStringLiteral("N1"), QStringLiteral("PhoneNumber")), QStringLiteral("13800138000"));
+    QCOMPARE(field(QStringLiteral("N1"), QStringLiteral("Address")), QStringLiteral("12.5"));
+    QCOMPARE(field(QStringLiteral("N1"), QStringLiteral("ShortName")), QStringLiteral("0.3"));
+    QCOMPARE(field(QStringLiteral("N1"), QStringLiteral("Postcode")), QStringLiteral("518000"));
+}
+
+void TestCustomerImport::cellsRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    for (const QString &extension : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
+        QTest::addRow("16-digit account%s", qPrintable(extension))
+            << "长账号" + extension << failure(fillMessage(SCnMsgImportLongNumber, {QStringLiteral("3"), SCnCuntomerFieldAccount}));
+        QTest::addRow("19-digit account%s", qPrintable(extension))
+            << "更长账号" + extension << failure(fillMessage(SCnMsgImportLongNumber, {QStringLiteral("2"), SCnCuntomerFieldAccount}));
+        QTest::addRow("control character%s", qPrintable(extension))
+            << "控制" + extension << failure(fillMessage(SCnMsgImportControlCharacter, {QStringLiteral("2"), SCnCuntomerFieldCompanyName}));
+    }
+    QTest::newRow("formula without its result")
+        << "公式.xlsx" << failure(fillMessage(SCnMsgImportFormulaNoValue, {QStringLiteral("3"), SCnCuntomerFieldCompanyName}));
+}
+
+void TestCustomerImport::cellsRefused()
+{
+    // A cell whose value the file has lost or never held is refused by row and column; the
+    // rows before it are not stored either.
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    TCustomerManageFrm w;
+    QVERIFY(!act([&] { w.importFrom(sheet(file)); }));
+    QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{message, MsgWarning}}));
+    QCOMPARE(count(), 2);
 }
 
 void TestCustomerImport::cellsAsShown_data()

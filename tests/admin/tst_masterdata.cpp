@@ -1,5 +1,6 @@
 // The master-data dialogs: company accounts, banks and currencies through their windows:
-// the record rules, the checks, the global lists, discarding on a row move, deleting.
+// the record rules, the checks, the global lists, discarding on a row move, one row for the
+// list, the editors and the actions, another program's change, deleting.
 #include "admin/AdminClasses.h"
 #include "admin/MasterDataUnit.h"
 #include "ui/BillRegistry.h"
@@ -9,8 +10,10 @@
 #include "libs/dataset/DataSet.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolBar>
@@ -35,6 +38,10 @@ private slots:
     void deleteAsksFirst();
     void emptyTableSaysNoData();
     void windowsAreRegisteredByClassName();
+    void droppedAddKeepsTheClickedRow_data();
+    void droppedAddKeepsTheClickedRow();
+    void anotherProgramsChangeIsNeverOverwritten();
+    void controlCharactersAreRefused();
 
 private:
     int count(const QString &sql) const { return dm->ConnData->select(sql).value(0).value(0).toInt(); }
@@ -293,6 +300,116 @@ void TestMasterData::windowsAreRegisteredByClassName()
         QCOMPARE(window->metaObject()->className(), names[i].toLatin1().constData());
     }
     UnregisterAllBillClasses();
+}
+
+namespace {
+MasterDataDialog *openDialog(const QString &which)
+{
+    MasterDataDialog *w = which == u"bank" ? static_cast<MasterDataDialog *>(new TBankInfoFrm)
+                                           : static_cast<MasterDataDialog *>(new TMoneyInfoFrm);
+    new QAbstractItemModelTester(w->List->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, w);
+    w->show();
+    return w;
+}
+
+QString shownKey(const MasterDataDialog &w)
+{
+    return w.List->currentIndex().siblingAtColumn(0).data().toString();
+}
+} // namespace
+
+// 银行信息 and 货币信息 with lists long enough to scroll: 新增 scrolls to the new row, a click on
+// another row drops it; the row clicked is highlighted, in the editors and the one deleted.
+void TestMasterData::droppedAddKeepsTheClickedRow_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("bank list") << "bank";
+    QTest::newRow("currencies") << "currency";
+}
+
+void TestMasterData::droppedAddKeepsTheClickedRow()
+{
+    QFETCH(QString, which);
+    const bool bank = which == u"bank";
+    for (int i = 1; i <= 30; ++i)
+        dm->ConnData->execute(bank ? QStringLiteral("insert into Basic_bank (BankCode, Bank) values (:a, :b)")
+                                   : QStringLiteral("insert into MoneyKind (MoneyName, MoneySymbol) values (:a, :b)"),
+                              {{QStringLiteral(":a"), QStringLiteral("Z%1").arg(i, 2, 10, QChar(u'0'))},
+                               {QStringLiteral(":b"), QStringLiteral("名称%1").arg(i)}});
+    std::unique_ptr<MasterDataDialog> w(openDialog(which));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTest::mouseClick(w->toolbar.bar->widgetForAction(w->toolbar.TBAdd), Qt::LeftButton);
+    QVERIFY(w->isEditing());
+    QVERIFY(w->List->verticalScrollBar()->value() > 0);
+    QAbstractItemModel *model = w->List->model();
+    const int stored = model->rowCount() - 1;
+    const QModelIndex clicked = model->index(stored - 3, 1);
+    const QString key = clicked.siblingAtColumn(0).data().toString();
+    const QPoint at = w->List->visualRect(clicked).center();
+    QTest::mouseClick(w->List->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(!w->isEditing());
+    // Where it was clicked, give or take the row the shorter list scrolls by.
+    QVERIFY(qAbs(w->List->indexAt(at).row() - w->List->currentIndex().row()) <= 1);
+    DataSet *ds = bank ? dm->BasicBankTable : dm->MoneyKind;
+    const QString field = bank ? QStringLiteral("BankCode") : QStringLiteral("MoneyName");
+    QCOMPARE(ds->text(field), key);
+    QCOMPARE(shownKey(*w), key);
+    QCOMPARE(w->List->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(w->List->selectionModel()->selectedRows().first().data().toString(), key);
+    QCOMPARE((bank ? static_cast<TBankInfoFrm *>(w.get())->BankCodeEdit : static_cast<TMoneyInfoFrm *>(w.get())->MoneyNameEdit)->text(), key);
+
+    env->messages->answers = {true};
+    QTest::mouseClick(w->toolbar.bar->widgetForAction(w->toolbar.TBDelete), Qt::LeftButton);
+    const QString table = bank ? QStringLiteral("Basic_bank") : QStringLiteral("MoneyKind");
+    QCOMPARE(count(QStringLiteral("select count(*) from %1 where %2 = '%3'").arg(table, field, key)), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(table)), stored - 1);
+    QCOMPARE(shownKey(*w), ds->text(field));
+}
+
+// Another program changed the currency under the window: the change is refused, saying why,
+// and the window shows the currencies as they are now.
+void TestMasterData::anotherProgramsChangeIsNeverOverwritten()
+{
+    TMoneyInfoFrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QModelIndex first = w.List->model()->index(0, 0);
+    QTest::mouseClick(w.List->viewport(), Qt::LeftButton, {}, w.List->visualRect(first).center());
+    const QString name = dm->MoneyKind->text(QStringLiteral("MoneyName"));
+    QTest::mouseClick(w.toolbar.bar->widgetForAction(w.toolbar.TBEdit), Qt::LeftButton);
+    {
+        DbConnection other;
+        other.setConnectionString(TDataM::connectionStringFor(QStringLiteral("pj.mdb")));
+        other.open();
+        other.execute(QStringLiteral("update MoneyKind set MoneySymbol = 'RMB' where MoneyName = :n"), {{QStringLiteral(":n"), name}});
+    }
+    typeText(w.MoneySymbolEdit, QStringLiteral("Y"));
+    QTest::mouseClick(w.toolbar.bar->widgetForAction(w.toolbar.TBSave), Qt::LeftButton);
+    QCOMPARE(env->messages->shown.size(), 1);
+    QVERIFY2(env->messages->shown.first().first.startsWith(SCnMsgSaveError + QStringLiteral("\r\n") + SCnDbErrRowChanged),
+             qPrintable(env->messages->shown.first().first));
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select MoneySymbol from MoneyKind where MoneyName = :n"),
+                                  {{QStringLiteral(":n"), name}}).value(0).value(0).toString(),
+             QStringLiteral("RMB"));
+    QVERIFY(browsing(w) && !w.MoneySymbolEdit->isEnabled());
+    QCOMPARE(w.MoneySymbolEdit->text(), QStringLiteral("RMB"));
+}
+
+void TestMasterData::controlCharactersAreRefused()
+{
+    const int before = count(QStringLiteral("select count(*) from MoneyKind"));
+    TMoneyInfoFrm w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.toolbar.bar->widgetForAction(w.toolbar.TBAdd), Qt::LeftButton);
+    typeText(w.MoneyNameEdit, QStringLiteral("卢布"));
+    w.MoneySymbolEdit->setFocus();
+    w.MoneySymbolEdit->insert(QStringLiteral("R\u001b")); // pasted with an escape character in it
+    QTest::mouseClick(w.toolbar.bar->widgetForAction(w.toolbar.TBSave), Qt::LeftButton);
+    QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{fillMessage(SCnMsgControlChars, QStringLiteral("货币符号")), MsgInformation}}));
+    QCOMPARE(count(QStringLiteral("select count(*) from MoneyKind")), before);
+    QCOMPARE(dm->MoneyKind->state(), DataSet::Insert);
+    QVERIFY(w.MoneySymbolEdit->hasFocus());
 }
 
 QTEST_MAIN(TestMasterData)

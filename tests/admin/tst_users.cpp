@@ -46,6 +46,10 @@ private slots:
     void lastAdministratorStays();
     void newUserNamesTyped_data();
     void newUserNamesTyped();
+    void rightsBoxShowsTheStoredRights_data();
+    void rightsBoxShowsTheStoredRights();
+    void controlCharactersAreRefused_data();
+    void controlCharactersAreRefused();
 
 private:
     QList<UserRow> rowsOf(const QString &name) const;
@@ -494,6 +498,71 @@ void TestUsers::newUserNamesTyped()
     // The typed name stays to be mended.
     QCOMPARE(form.UserEdit->text(), name);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.UserEdit));
+}
+
+// After a change, the rights box shows what is stored: the administrator (who keeps his level
+// whatever the box says) is never shown as 编辑浏览.
+void TestUsers::rightsBoxShowsTheStoredRights_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("choice"); // -1: none (the administrator keeps his)
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("admin's password") << "admin" << -1 << SCnUserRightsAdministrator;
+    QTest::newRow("a clerk made a browser") << "clerk" << 1 << "数据浏览";
+}
+
+void TestUsers::rightsBoxShowsTheStoredRights()
+{
+    QFETCH(QString, name);
+    QFETCH(int, choice);
+    QFETCH(QString, shown);
+    insertUser(QStringLiteral("clerk"), QStringLiteral("c"), 0);
+    TusercfgForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    clickUser(form, name);
+    QTest::mouseClick(form.EditBT, Qt::LeftButton);
+    typeText(form.PassEdit, QStringLiteral("pw2"));
+    typeText(form.confirmPassEdit, QStringLiteral("pw2"));
+    if (choice >= 0)
+        form.UserQX_CB->setCurrentIndex(choice);
+    QTest::mouseClick(form.SaveBT, Qt::LeftButton);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnUserCfgModifySucess, int(MsgInformation)));
+    const int stored = rowsOf(name).value(0).status;
+    QCOMPARE(stored, name == u"admin" ? 3 : choice);
+    const QString boxShows = form.UserQX_CB->currentIndex() < 0 ? form.UserQX_CB->placeholderText() : form.UserQX_CB->currentText();
+    QCOMPARE(boxShows, shown);
+}
+
+void TestUsers::controlCharactersAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("user name") << QStringLiteral("出纳\u0007") << "pw" << "用户名";
+    QTest::newRow("password") << "出纳" << QStringLiteral("p\u001bw") << "用户密码";
+}
+
+void TestUsers::controlCharactersAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, field);
+    const QList<QVariantList> before = allUsers();
+    TusercfgForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(form.AddBT, Qt::LeftButton);
+    // Pasted from another program.
+    form.UserEdit->insert(name);
+    form.PassEdit->setFocus();
+    form.PassEdit->insert(password);
+    form.confirmPassEdit->setFocus();
+    form.confirmPassEdit->insert(password);
+    form.UserQX_CB->setCurrentIndex(0);
+    QTest::mouseClick(form.SaveBT, Qt::LeftButton);
+    QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{fillMessage(SCnMsgControlChars, field), MsgInformation}}));
+    QCOMPARE(allUsers(), before);
 }
 
 QTEST_MAIN(TestUsers)

@@ -128,6 +128,8 @@ private slots:
     void stopThroughProgress();
     void writeFailuresAreReported_data();
     void writeFailuresAreReported();
+    void archiveHoldsNoMoreThanItDeclares_data();
+    void archiveHoldsNoMoreThanItDeclares();
 };
 
 void TestBackupArchive::roundTrip_data()
@@ -648,6 +650,79 @@ void TestBackupArchive::writeFailuresAreReported()
     QVERIFY(!archive.BackupToStream({dir.path() + "/*.*"}, stream.get()));
     QCOMPARE(archive.ErrorCode(), CannotWriteArchiveError);
     QCOMPARE(shown, CannotWriteArchiveError);
+}
+
+namespace {
+// A member of `blocks` chunks of 16,384 zero bytes, each a zlib stream of a few dozen bytes.
+QByteArray zeroMember(const QByteArray &name, int blocks)
+{
+    QByteArray member;
+    kit::put32(member, qint32(name.size()));
+    member += name;
+    kit::put32(member, 0);
+    member += QByteArray("EC2\0", 4);
+    const QByteArray zeros(16384, '\0');
+    QByteArray packed(compressBound(uLong(zeros.size())), '\0');
+    uLongf size = uLongf(packed.size());
+    compress2(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(zeros.constData()), uLong(zeros.size()), 9);
+    packed.truncate(qsizetype(size));
+    QByteArray block;
+    kit::put32(block, qint32(packed.size()));
+    block += packed;
+    member += block.repeated(blocks);
+    kit::put32(member, 0);
+    return member;
+}
+} // namespace
+
+void TestBackupArchive::archiveHoldsNoMoreThanItDeclares_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<bool>("restores");
+    QTest::addColumn<qint64>("mostWritten");
+    // 64 MiB from some 130 KB: stopped a margin past the 100 bytes it declares.
+    QTest::newRow("expands past its declared size") << kit::archive({zeroMember("a", 4096)}, {}, 100) << false
+                                                    << qint64(100 + TBackupFile::RestoreMargin);
+    QTest::newRow("expands past it in several members")
+        << kit::archive({zeroMember("a", 40), zeroMember("b", 40), zeroMember("c", 40)}, {}, 40 * 16384) << false
+        << qint64(40 * 16384 + TBackupFile::RestoreMargin);
+    QByteArray uncounted = kit::archive({kit::rawMember("a", 0, "one"), kit::rawMember("b", 0, "two")}, {}, 6);
+    kit::set32(uncounted, 8, 1); // the head counts one member
+    QTest::newRow("more members than it counts") << uncounted << false << qint64(6);
+    QTest::newRow("exactly what it declares") << kit::archive({zeroMember("a", 64)}, {}, 64 * 16384) << true << qint64(64 * 16384);
+    QTest::newRow("a capped total declares nothing") << kit::archive({zeroMember("a", 64)}, {}, INT_MAX) << true << qint64(64 * 16384);
+}
+
+// A few bytes of zlib make 16 KiB: an archive is never expanded far past the size its head
+// declares, nor into more members than it counts.
+void TestBackupArchive::archiveHoldsNoMoreThanItDeclares()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(bool, restores);
+    QFETCH(qint64, mostWritten);
+    QVERIFY(archive.size() < 256 * 1024);
+    QBuffer stream(&archive);
+    stream.open(QIODevice::ReadOnly);
+    TBackupFile reader;
+    MemorySink sink;
+    QCOMPARE(reader.RestoreFromStream(&stream, sink), restores);
+    QVERIFY2(reader.BytesWritten() <= mostWritten, qPrintable(QString::number(reader.BytesWritten())));
+    qint64 kept = 0;
+    for (const auto &member : sink.members())
+        kept += member.data.size();
+    QVERIFY(kept <= mostWritten);
+    if (!restores)
+        QCOMPARE(reader.ErrorCode(), int(CannotReadArchiveError));
+
+    // Into a folder the same, and nothing of the refused member stays there.
+    QTemporaryDir dir;
+    stream.seek(0);
+    TBackupFile folderReader;
+    QCOMPARE(folderReader.RestoreFromStream(&stream, dir.path()), restores);
+    qint64 onDisk = 0;
+    for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+        onDisk += f.size();
+    QVERIFY(onDisk <= mostWritten);
 }
 
 QTEST_GUILESS_MAIN(TestBackupArchive)

@@ -2,6 +2,7 @@
 // the preview callback, where the pane sits, and a preview read that never blocks.
 #include "admin/OpenPreviewDialog.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
@@ -49,10 +50,14 @@ void selectInList(TOpenPreviewDialog &dialog, const QString &fileName)
 {
     auto *list = dialog.findChild<QListView *>("listView");
     QVERIFY(list);
-    auto *model = qobject_cast<QFileSystemModel *>(list->model());
+    // The list shows the file system through the dialog's proxy (sizes in Chinese units).
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(list->model());
+    auto *model = qobject_cast<QFileSystemModel *>(proxy ? proxy->sourceModel() : list->model());
     QVERIFY(model);
     QModelIndex index;
-    QTRY_VERIFY((index = model->index(fileName)).isValid() && model->rowCount(list->rootIndex()) > 0);
+    QTRY_VERIFY((index = model->index(fileName)).isValid() && list->model()->rowCount(list->rootIndex()) > 0);
+    if (proxy)
+        index = proxy->mapFromSource(index);
     list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

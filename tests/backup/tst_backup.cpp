@@ -7,11 +7,13 @@
 #include "admin/OpenPreviewDialog.h"
 #include "admin/XmlTableFile.h"
 #include "data/DataMUnit.h"
+#include "data/InterfaceLanguage.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
 #include "data/Passwords.h"
 #include "data/Settings.h"
 #include "libs/dataset/DbError.h"
+#include "tests/language/TextWalk.h"
 #include "tests/support/TestSupport.h"
 
 #include "libs/archive/BackupFile.h"
@@ -27,7 +29,28 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QXmlStreamReader>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using Snapshot = QMap<QString, QList<QVariantList>>;
@@ -131,6 +154,7 @@ private slots:
     void namesAndStatements();
     void readInfoOnOtherFiles();
 
+    void adoExamplesRestoreExactly_data();
     void adoExamplesRestoreExactly();
     void everyTableRoundTrips();
     void ownFormatPackageStillRestores();
@@ -138,6 +162,16 @@ private slots:
     void hostileTableFileChangesNothing();
     void otherCompanysPackageIsAskedAboutAgain_data();
     void otherCompanysPackageIsAskedAboutAgain();
+
+    void storedControlCharactersRoundTrip();
+    void earlierFormatValuesAreChecked_data();
+    void earlierFormatValuesAreChecked();
+    void backupReadsOneState();
+    void fullWorkFolderIsNotADamagedPackage_data();
+    void fullWorkFolderIsNotADamagedPackage();
+    void leftoversOfKilledRunsGoAtStart();
+    void compactionCopyIsNeverReadableByOthers();
+    void restoreDialogInTraditional();
 
 private:
     // Drives the restore sheet as a user does: the sheet's tab, the file typed, "恢复" clicked.
@@ -588,7 +622,10 @@ void TestBackup::clearingIsAllOrNothing()
     const Snapshot before = snapshot(c, {"bank_check", "EMS_SFSY"});
     TDataManageFrm w(nullptr, dm.get());
     w.btnOK1->click();
-    QCOMPARE(shownTexts(*env->messages), QStringList{SCnSysInitError});
+    // The failure, and why, in the clerk's words before the database's own.
+    const QStringList shown = shownTexts(*env->messages);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(SCnSysInitError + QStringLiteral("\r\n") + SCnDbErrGeneral), qPrintable(shown.first()));
     QCOMPARE(snapshot(c, {"bank_check", "EMS_SFSY"}), before);
     QVERIFY(!c.inTransaction());
 }
@@ -851,13 +888,29 @@ const QByteArray MoneyColumns = column("TaxNo", 1, "string", 20) + column("Money
 // Table files written as ADO writes them (the documented layout, single or double quotes,
 // character references, rs:name, columns out of order, absent attributes for NULL): every value
 // arrives exact, and plain-text passwords are stored as hashes.
+void TestBackup::adoExamplesRestoreExactly_data()
+{
+    // ADO writes UTF-8, or UTF-16 with a byte-order mark when it saves through a Unicode stream.
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("UTF-8") << int(QStringConverter::Utf8);
+    QTest::newRow("UTF-16 LE") << int(QStringConverter::Utf16LE);
+    QTest::newRow("UTF-16 BE") << int(QStringConverter::Utf16BE);
+}
+
 void TestBackup::adoExamplesRestoreExactly()
 {
+    QFETCH(int, encoding);
     DbConnection &c = *dm->ConnData;
-    const QString package = handMadePackage({{"Select * from bank_check", fileBytes(sourceFile("tests/backup/ado/bank_check.xml"))},
-                                             {"Select * from Customer", fileBytes(sourceFile("tests/backup/ado/Customer.xml"))},
-                                             {"Select * from users", fileBytes(sourceFile("tests/backup/ado/users.xml"))},
-                                             {"Select * from EMS_SFSY", rowset(column("TaxNo", 1, "string", 50), "")}});
+    auto encoded = [&](const QByteArray &utf8) {
+        if (encoding == QStringConverter::Utf8)
+            return utf8;
+        QStringEncoder encoder(QStringConverter::Encoding(encoding), QStringConverter::Flag::WriteBom);
+        return QByteArray(encoder(QString::fromUtf8(utf8)));
+    };
+    const QString package = handMadePackage({{"Select * from bank_check", encoded(fileBytes(sourceFile("tests/backup/ado/bank_check.xml")))},
+                                             {"Select * from Customer", encoded(fileBytes(sourceFile("tests/backup/ado/Customer.xml")))},
+                                             {"Select * from users", encoded(fileBytes(sourceFile("tests/backup/ado/users.xml")))},
+                                             {"Select * from EMS_SFSY", encoded(rowset(column("TaxNo", 1, "string", 50), ""))}});
     QVERIFY(!QTest::currentTestFailed());
     TADOBackUP backup;
     backup.ADOConnection = &c;
@@ -998,6 +1051,12 @@ void TestBackup::hostileTableFileChangesNothing_data()
     for (int i = 1; i < 10; ++i)
         laughs += "<!ENTITY a" + QByteArray::number(i) + " '" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
     QTest::newRow("entity expansion") << laughs + "]>" + rowset(MoneyColumns, "<z:row Payee='&a9;'/>");
+    // XML 1.1 is read in UTF-8 only, and only as XML 1.1 allows it to be written.
+    QTest::newRow("XML 1.1 in another encoding")
+        << "<?xml version='1.1' encoding='ISO-8859-1'?>" + rowset(MoneyColumns, "<z:row TaxNo='&#x7;' Payee='\xe9'/>");
+    QTest::newRow("XML 1.1 with a C1 control as it is")
+        << "<?xml version='1.1'?>" + rowset(MoneyColumns, "<z:row TaxNo='1' Payee='a\xc2\x85b'/>");
+    QTest::newRow("a reference to no character") << "<?xml version='1.1'?>" + rowset(MoneyColumns, "<z:row Payee='&#x110000;'/>");
     QTest::newRow("a row of 20 MB")
         << rowset(column("Notes", 1, "string", 0, " rs:long='true'"), "<z:row Notes='" + QByteArray(20 << 20, 'x') + "'/>");
     QByteArray written;
@@ -1123,6 +1182,441 @@ void TestBackup::otherCompanysPackageIsAskedAboutAgain()
     QVERIFY(env->messages->asked[0].endsWith(SCnBakCompanyUnknown));
     preview.ShowPackagePreview(dialog, unnamed);
     QVERIFY(dialog.previewText()->toPlainText().endsWith(SCnBakCompanyUnknown));
+}
+
+// A stored text may hold any character, control characters among them (pasted from another
+// program, or kept by an earlier version): a backup still succeeds, and the restore gives every
+// value back exactly. A table file that holds such a character is XML 1.1 with the characters as
+// references, which an XML 1.0 reader (ADO's) refuses instead of reading other text; the other
+// table files stay as ADO writes them.
+void TestBackup::storedControlCharactersRoundTrip()
+{
+    DbConnection &c = *dm->ConnData;
+    const QStringList texts = {
+        QStringLiteral("响铃\x07" "结束"),
+        QStringLiteral("a\x01\x1f\x0b\x0c\x1b[0m b"),
+        QString::fromUtf16(u"\u007f\u0085\u009f\u2028 C1 与分行符"),
+        QString::fromUtf16(u"\uFDD0\uE000 \uFDD0\uFDD0\uE843"),
+        QStringLiteral("&#x7; &amp; &#0; 像引用的文字"),
+        QString::fromUtf16(u"nul\u0000in", 6),
+        QStringLiteral("\t\r\n 制表与换行"),
+    };
+    for (const QString &t : texts)
+        c.execute("insert into bank_check (TaxNo, Notes) values ('110101', :n)", {{"n", t}});
+    c.execute("insert into Customer (CompanyCode, CompanyName) values ('C09', :n)", {{"n", QStringLiteral("客户\x08退格")}});
+    // The database itself keeps them as they are.
+    QList<QVariantList> stored = c.select("select Notes from bank_check where Notes is not null order by rowid");
+    QCOMPARE(stored.mid(stored.size() - texts.size()).last().value(0).toString(), texts.last());
+    const Snapshot before = snapshot(c, SavedTables);
+
+    const QString package = makePackage();
+    QVERIFY(!QTest::currentTestFailed());
+    c.execute("delete from bank_check");
+    c.execute("delete from Customer");
+    TDataManageFrm w(nullptr, dm.get());
+    w.FormShow();
+    env->messages->shown.clear();
+    env->messages->answers = {true};
+    restoreThroughWindow(w, package);
+    QCOMPARE(shownTexts(*env->messages), QStringList{SCnRestoreSucess});
+    QCOMPARE(snapshot(c, SavedTables), before);
+    stored = c.select("select Notes from bank_check order by rowid");
+    for (const QString &t : texts)
+        QVERIFY2(std::any_of(stored.begin(), stored.end(), [&](const QVariantList &r) { return r.value(0).toString() == t; }),
+                 qPrintable(t.toUtf8().toHex()));
+
+    // The table files as other readers see them.
+    QFile file(package);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.seek(11 + qFromLittleEndian<qint32>(file.read(11).constData() + 7)));
+    TBackupFile archive;
+    const QString unpacked = out->path() + "/unpacked";
+    QVERIFY(archive.RestoreFromStream(&file, unpacked));
+    const QStringList names = QString::fromUtf8(fileBytes(unpacked + "/_tblmap.txt")).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(names.size(), SavedTables.size());
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray bytes = fileBytes(unpacked + u'/' + names[i].toLower());
+        const bool special = SavedTables[i] == u"bank_check" || SavedTables[i] == u"Customer";
+        QCOMPARE(bytes.startsWith("<?xml version=\"1.1\""), special);
+        QXmlStreamReader xml10(bytes);
+        while (!xml10.atEnd())
+            xml10.readNext();
+        QCOMPARE(xml10.hasError(), special); // an XML 1.0 reader refuses, never reads other text
+        if (SavedTables[i] == u"bank_check")
+            QVERIFY(bytes.contains("&#x7;") && bytes.contains("&#x0;") && bytes.contains("&#x85;") && bytes.contains("\xEF\xB7\x90\xEE\x80\x80"));
+    }
+}
+
+void TestBackup::earlierFormatValuesAreChecked_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("not a date") << "MakeDate" << int(FieldType::DateTime) << QVariant("not a date");
+    QTest::newRow("the 30th of February") << "MakeDate" << int(FieldType::DateTime) << QVariant("2024-02-30 00:00:00");
+    QTest::newRow("a number for a date") << "MakeDate" << int(FieldType::DateTime) << QVariant(qlonglong(45000));
+    QTest::newRow("text in a small integer") << "PayerBankPrintWay" << int(FieldType::SmallInt) << QVariant("abc");
+    QTest::newRow("a small integer out of range") << "PayerBankPrintWay" << int(FieldType::SmallInt) << QVariant(qlonglong(40000));
+    QTest::newRow("a fraction in a small integer") << "PayerBankPrintWay" << int(FieldType::SmallInt) << QVariant(1.5);
+    QTest::newRow("a fraction of a ten-thousandth") << "MoneyT" << int(FieldType::Currency) << QVariant(1.5);
+    QTest::newRow("text for money") << "MoneyT" << int(FieldType::Currency) << QVariant("100");
+    QTest::newRow("a Boolean that is none") << "DatePrint" << int(FieldType::Boolean) << QVariant(qlonglong(2));
+    QTest::newRow("bytes for text") << "Payee" << int(FieldType::Text) << QVariant(QByteArray("\xff\xfe", 2));
+    QTest::newRow("unrecorded kind, text for money") << "MoneyT" << int(FieldType::Unknown) << QVariant("1,5");
+}
+
+// A package of an earlier version stores nothing that its rowset twin would not: every value is
+// held to its field's kind before anything is stored, the restore says which, and the next
+// backup still works.
+void TestBackup::earlierFormatValuesAreChecked()
+{
+    QFETCH(QString, field);
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    DbConnection &c = *dm->ConnData;
+    BackupTable t;
+    t.fields = {{"TaxNo", FieldType::Text}, {field, FieldType(type)}};
+    t.rows = {{"110101", QVariant()}, {"110101", value}};
+    const QString package = handMadePackage("Select * from bank_check", t);
+    QVERIFY(!QTest::currentTestFailed());
+    const Snapshot before = snapshot(c, SavedTables, true);
+    TDataManageFrm w(nullptr, dm.get());
+    w.FormShow();
+    env->messages->shown.clear();
+    env->messages->answers = {true, true};
+    restoreThroughWindow(w, package);
+    const QStringList texts = shownTexts(*env->messages);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(SCnRestoreError + "\r\n") && texts[0].contains(field), qPrintable(texts[0]));
+    QCOMPARE(snapshot(c, SavedTables, true), before);
+
+    // A good value of the same kind restores.
+    const QVariant good = type == int(FieldType::DateTime) ? QVariant("2024-02-29 00:00:00")
+        : type == int(FieldType::Text)                     ? QVariant(QStringLiteral("收款人"))
+                                                           : QVariant(qlonglong(1));
+    t.rows = {{"110101", good}};
+    TADOBackUP backup;
+    backup.ADOConnection = &c;
+    QVERIFY2(backup.Restore(handMadePackage("Select * from bank_check", t)), qPrintable(backup.lastError()));
+    // And the data maintenance can still back everything up.
+    makePackage();
+}
+
+// A backup is one state of the database: what a second program writes while it runs is in the
+// package whole or not at all.
+void TestBackup::backupReadsOneState()
+{
+    DbConnection &c = *dm->ConnData;
+    const QString file = DbConnection::dataSource(c.connectionString());
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "second-program");
+    other.setDatabaseName(file);
+    other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+    QVERIFY(other.open());
+    TADOBackUP backup;
+    backup.ADOConnection = &c;
+    backup.IsDevide = false;
+    backup.BackUpFileName = "state.dat";
+    backup.SQLStrings = {"Select * from bank", "Select * from bank_check", "Select * from EMS_SFSY"};
+    // The second program moves a bill from one table to the other once the first table is read.
+    bool wrote = false;
+    backup.Procession = [&](QObject *, int ratio) {
+        if (ratio == 0 || wrote)
+            return;
+        QSqlQuery q(other);
+        wrote = other.transaction() && q.exec("insert into EMS_SFSY (TaxNo, SenderUnit) values ('110101', 'moved')")
+            && q.exec("delete from bank_check where MoneyT = 1") && other.commit();
+        if (!wrote)
+            other.rollback();
+    };
+    QVERIFY(backup.BackUp(out->path()));
+    const int checks = c.select("select count(*) from bank_check").value(0).value(0).toInt();
+    const int waybills = c.select("select count(*) from EMS_SFSY").value(0).value(0).toInt();
+
+    c.execute("delete from bank_check");
+    c.execute("delete from EMS_SFSY");
+    backup.Procession = nullptr;
+    QVERIFY2(backup.Restore(out->path() + "/state.dat"), qPrintable(backup.lastError()));
+    const int restoredChecks = c.select("select count(*) from bank_check").value(0).value(0).toInt();
+    const int restoredWaybills = c.select("select count(*) from EMS_SFSY").value(0).value(0).toInt();
+    // Either before the move (3 cheques, 1 waybill) or after it (2, 2); never 3 and 2.
+    QCOMPARE(restoredChecks + restoredWaybills, 4);
+    if (wrote)
+        QCOMPARE(checks + waybills, 4);
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("second-program");
+}
+
+namespace {
+// A small file system of its own for the temporary folder, in a mount namespace of this process
+// (gone with it). Needs the right to mount (root); empty when there is none.
+QString smallFileSystem(const QString &where, int megabytes)
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return {};
+    QDir().mkpath(where);
+    const QByteArray options = "size=" + QByteArray::number(megabytes) + "m";
+    if (::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, options.constData()) != 0)
+        return {};
+    return where;
+}
+
+// Takes all but `leave` bytes of the file system that holds the folder.
+bool fillUp(const QString &folder, qint64 leave)
+{
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    const qint64 take = qint64(info.f_bavail) * qint64(info.f_frsize) - leave;
+    const int fd = ::open(QFile::encodeName(folder + "/filler").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool ok = fd >= 0 && take > 0 && ::posix_fallocate(fd, 0, take) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+} // namespace
+
+void TestBackup::fullWorkFolderIsNotADamagedPackage_data()
+{
+    QTest::addColumn<bool>("sizeDeclared");
+    QTest::newRow("the package declares its size") << true;
+    QTest::newRow("the package declares none") << false;
+}
+
+// The work folder's disk is full: the clerk is told that, with the folder and the space needed,
+// never that a good package is damaged; with room made, the same package restores.
+void TestBackup::fullWorkFolderIsNotADamagedPackage()
+{
+    QFETCH(bool, sizeDeclared);
+    DbConnection &c = *dm->ConnData;
+    {
+        Transaction t(c);
+        for (int i = 0; i < 3000; ++i)
+            c.execute("insert into bank_check (TaxNo, Payee, Notes) values ('110101', :p, :n)",
+                      {{"p", QStringLiteral("收款人%1").arg(i)}, {"n", QString::number(i * 7919) + QStringLiteral("附加信息")}});
+        t.commit();
+    }
+    QString package = makePackage();
+    QVERIFY(!QTest::currentTestFailed());
+    if (!sizeDeclared) {
+        // The head's total capped, as a writer of archives past 2 GiB leaves it.
+        QFile f(package);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint32 infoLength = qFromLittleEndian<qint32>(f.read(11).constData() + 7);
+        QVERIFY(f.seek(11 + infoLength));
+        const qint32 titleLength = qFromLittleEndian<qint32>(f.read(4).constData());
+        QVERIFY(f.seek(11 + infoLength + 4 + titleLength));
+        QCOMPARE(f.write(QByteArray("\xff\xff\xff\x7f", 4)), qint64(4));
+    }
+    const QString temp = smallFileSystem(out->path() + "/small", 24);
+    if (temp.isEmpty())
+        QSKIP("mounting a small file system for the temporary folder needs root");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+    c.execute("delete from bank_check where rowid % 2 = 0");
+    const Snapshot before = snapshot(c, SavedTables, true);
+
+    TDataManageFrm w(nullptr, dm.get()); // its work folder is on the small file system now
+    QVERIFY(w.ADOBackUP->workFolder().startsWith(temp));
+    QVERIFY(fillUp(temp, 256 * 1024));
+    env->messages->shown.clear();
+    env->messages->answers = {true};
+    restoreThroughWindow(w, package);
+    const QStringList texts = shownTexts(*env->messages);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(SCnRestoreError + "\r\n" + SCnBakDiskFull.section(u'“', 0, 0) + u'“' + temp + u'”'), qPrintable(texts[0]));
+    QVERIFY(!texts[0].contains(SBakPackageDamaged) && !texts[0].contains(SCnBakErrDamaged.section("\r\n", 0, 0)));
+    QCOMPARE(snapshot(c, SavedTables, true), before);
+    QVERIFY(QFileInfo(temp).isDir());
+
+    // Room made: the same package restores.
+    QVERIFY(QFile::remove(temp + "/filler"));
+    env->messages->shown.clear();
+    env->messages->answers = {true};
+    restoreThroughWindow(w, package);
+    QCOMPARE(shownTexts(*env->messages), QStringList{SCnRestoreSucess});
+}
+
+// A backup or restore killed half way leaves its work folder (company data) behind: the next
+// start removes it, and leaves alone the work folder of a program that is running.
+void TestBackup::leftoversOfKilledRunsGoAtStart()
+{
+    const QString temp = out->path() + "/tmp";
+    QVERIFY(QDir().mkpath(temp));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+    const QString flock = QStandardPaths::findExecutable("flock");
+    if (flock.isEmpty())
+        QSKIP("util-linux's flock is not installed");
+
+    // A running program: this one's component, and another process holding its folder.
+    TADOBackUP running;
+    QVERIFY(running.workFolder().startsWith(temp));
+    auto makeFolder = [&](const QString &name) {
+        const QString root = temp + "/tallyfern-backup-" + name;
+        QDir().mkpath(root + "/Save.dat");
+        QFile data(root + "/Save.dat/Dat00001");
+        data.open(QIODevice::WriteOnly);
+        data.write(QByteArray(4096, 'x'));
+        data.close();
+        // Made a while ago.
+        const QByteArray path = QFile::encodeName(root);
+        struct timeval times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimes(path.constData(), times);
+        return root;
+    };
+    const QString other = makeFolder("other1");
+    const QString killed = makeFolder("killed");
+    const QString older = makeFolder("earlier"); // of a version that did not lock its folder
+    // Each a process that locks the folder as a running program does, and holds it alone.
+    const QString lockAndWait = QStringLiteral("exec 9<\"$0\" && %1 -x 9 && exec sleep 60").arg(flock);
+    QProcess holder, victim;
+    holder.start("sh", {"-c", lockAndWait, other});
+    victim.start("sh", {"-c", lockAndWait, killed});
+    QVERIFY(holder.waitForStarted() && victim.waitForStarted());
+    QTest::qWait(300); // both hold their locks
+    QCOMPARE(TADOBackUP::RemoveLeftovers(), 0 + 1); // the earlier version's only
+    QVERIFY(QFileInfo(other).isDir() && QFileInfo(killed).isDir() && !QFileInfo(older).exists());
+
+    ::kill(pid_t(victim.processId()), SIGKILL); // killed half way: the kernel drops its lock
+    QVERIFY(victim.waitForFinished());
+    ::utimes(QFile::encodeName(killed).constData(), nullptr);
+    struct timeval times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimes(QFile::encodeName(killed).constData(), times);
+    QCOMPARE(TADOBackUP::RemoveLeftovers(), 1);
+    QVERIFY(!QFileInfo(killed).exists());
+    QVERIFY(QFileInfo(other).isDir());
+    QVERIFY(QFileInfo(running.workFolder()).dir().exists() || QFileInfo(running.tempBack()).isDir());
+    holder.kill();
+    holder.waitForFinished();
+}
+
+// Compaction writes a whole copy of the database: a database only its owner may read is never
+// readable by others through that copy, not even while it is being written.
+void TestBackup::compactionCopyIsNeverReadableByOthers()
+{
+    DbConnection &c = *dm->ConnData;
+    {
+        Transaction t(c);
+        for (int i = 0; i < 40; ++i)
+            c.execute("insert into Basic_Report (TemplateCode, TemplateName, TemplateData) values (:c, 'big', randomblob(1000000))",
+                      {{"c", QStringLiteral("B%1").arg(i)}});
+        t.commit();
+    }
+    const QString file = folder->file("pj.mdb");
+    const QByteArray target = QFile::encodeName(folder->file("newpj.mdb"));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    const mode_t oldMask = ::umask(022);
+    auto restoreMask = qScopeGuard([&] { ::umask(oldMask); });
+    std::atomic<bool> running{true};
+    std::set<int> modes;
+    std::thread watcher([&] {
+        while (running) {
+            struct stat info {};
+            if (::stat(target.constData(), &info) == 0)
+                modes.insert(int(info.st_mode & 07777));
+        }
+    });
+    TDataManageFrm w(nullptr, dm.get());
+    w.btnOK2->click();
+    running = false;
+    watcher.join();
+    QCOMPARE(shownTexts(*env->messages), QStringList{SCnZipSucess});
+    QVERIFY2(!modes.empty(), "the copy was never seen");
+    QCOMPARE(modes, std::set<int>{0600});
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & 07777), 0600);
+}
+
+// The restore's file dialog in the Traditional program: its title, file type, pane heading and
+// refusal are Traditional (OpenCC's s2t changes none of them), drawn in the Traditional face,
+// and its folder box shows the folder whole.
+void TestBackup::restoreDialogInTraditional()
+{
+    const QString package = makePackage();
+    QVERIFY(!QTest::currentTestFailed());
+    QFile foreign(out->path() + "/notes.txt");
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray(300, 'x'));
+    foreign.close();
+    TDataM *const oldDataM = DataM;
+    DataM = dm.get(); // the program's data module: the texts come from its language files
+    dm->SwitchDatabase(1);
+    Language = 1;
+    dm->TranslateStrings();
+    ApplyInterfaceLanguage(1);
+    auto back = qScopeGuard([&] {
+        dm->SwitchDatabase(0);
+        Language = 0;
+        dm->TranslateStrings();
+        ApplyInterfaceLanguage(0);
+        DataM = oldDataM;
+    });
+    // The program folder's "backup", which the window proposes first.
+    const QString folderShown = AppPath + "backup";
+    QVERIFY(QDir().mkpath(folderShown));
+    QVERIFY(QFile::copy(package, folderShown + "/pack.dat"));
+    // A file dialog opens where the last one of the program was (else in the working folder):
+    // here, the program folder's "backup".
+    { QFileDialog lastOne(nullptr, QString(), folderShown); }
+
+    TDataManageFrm w(nullptr, dm.get());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.PageControl1->setCurrentWidget(w.TabSheet4);
+    QStringList texts;
+    QString face, paneFace;
+    int comboWidth = 0, textWidth = 0;
+    QTimer::singleShot(100, this, [&] {
+        auto *dialog = qobject_cast<TOpenPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        texts << dialog->windowTitle() << dialog->nameFilters();
+        // The clerk types the package's name: the list selects it and the pane shows its head.
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        auto *list = dialog->findChild<QAbstractItemView *>("listView");
+        const bool listed = QTest::qWaitFor([&] { // the folder is read in the background
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < list->model()->rowCount(root); ++r)
+                if (list->model()->index(r, 0, root).data().toString() == u"pack.dat")
+                    return true;
+            return false;
+        }, 5000);
+        if (name && listed)
+            QTest::keyClicks(name, "pack.dat");
+        if (!QTest::qWaitFor([&] { return !dialog->hintLabel()->text().isEmpty(); }, 5000))
+            qWarning("the pane showed nothing");
+        texts << dialog->hintLabel()->text();
+        paneFace = dialog->previewText()->font().family();
+        auto *lookIn = dialog->findChild<QComboBox *>("lookInCombo");
+        if (lookIn) {
+            comboWidth = lookIn->width();
+            textWidth = lookIn->fontMetrics().horizontalAdvance(lookIn->currentText());
+        }
+        face = dialog->font().family();
+        dialog->reject();
+    });
+    QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts[0], QStringLiteral("指定需恢復的備份檔案"));
+    QCOMPARE(texts[2], QStringLiteral("備份資料內容："));
+    Conversion toTraditional("s2t.json");
+    QVERIFY2(toTraditional.isOpen(), "OpenCC's s2t configuration is missing");
+    for (const QString &t : texts)
+        QVERIFY2(toTraditional.convert(t) == t, qPrintable(t + " -> " + toTraditional.convert(t)));
+    QCOMPARE(paneFace, InterfaceFontFamily(1));
+    QCOMPARE(face, InterfaceFontFamily(1));
+    QVERIFY2(textWidth > 0 && comboWidth > textWidth, qPrintable(QStringLiteral("%1 in %2").arg(textWidth).arg(comboWidth)));
+
+    // A file that is no package is refused in Traditional too.
+    TADOBackUP preview;
+    TOpenPreviewDialog dialog;
+    preview.ShowPackagePreview(dialog, foreign.fileName());
+    for (const QString &t : {dialog.hintLabel()->text(), dialog.previewText()->toPlainText()})
+        QVERIFY2(toTraditional.convert(t) == t && t.contains(QStringLiteral("檔案")), qPrintable(t));
 }
 
 QTEST_MAIN(TestBackup)

@@ -70,6 +70,7 @@ private slots:
     void templateRefresh();
     void failedStartEndsWithStatus_data();
     void failedStartEndsWithStatus();
+    void damagedTemplateFileAdvice();
 
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -94,7 +95,7 @@ void TestStartup::withoutSettingsFile()
     QCOMPARE(MoneyList.lines().first(), QStringLiteral("￥=人民币"));
     QCOMPARE(MoneyList.lines().at(1), QStringLiteral("人民币=￥"));
     QCOMPARE(BillTypeList.count(), 7);
-    QCOMPARE(BillTypeList.value(QStringLiteral("进账单")), QStringLiteral("002"));
+    QCOMPARE(BillTypeList.value(QStringLiteral("进帐单")), QStringLiteral("002"));
     QCOMPARE(BankList.value(QStringLiteral("中国银行")), QStringLiteral("003"));
     QCOMPARE(BankAccountList.count(), 0);
 }
@@ -310,6 +311,28 @@ void TestStartup::failedStartEndsWithStatus()
     QVERIFY2(text.startsWith(message), qPrintable(text));
     QVERIFY2(text.contains(mentions), qPrintable(text));
     QCOMPARE(kind, int(MsgError));
+}
+
+// A damaged cheque template file ends the start before the log-in: the advice is one the clerk
+// can follow from outside the program (no window of it is reachable), and names the file.
+void TestStartup::damagedTemplateFileAdvice()
+{
+    ProgramFolder folder;
+    sql(folder.file(QStringLiteral("pj.mdb")), {QStringLiteral("update Basic_Report_Bak set BuildTime = '2011-02-28 00:00:00' "
+                                                               "where TemplateCode = '001'")});
+    const QString file = folder.file(QStringLiteral("mb/通用支票2010.rmf"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{ not a template");
+    f.close();
+    TDataM dm(folder.path());
+    QCOMPARE(startUp(dm), std::optional<int>(1));
+    QCOMPARE(env->messages->shown.size(), 1);
+    const QString text = env->messages->shown.first().first;
+    QVERIFY2(text.contains(fillMessage(SCnTemplateFileDamaged, QStringLiteral("mb/通用支票2010.rmf"))), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("数据维护")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("模板更新")), qPrintable(text));
 }
 
 QTEST_MAIN(TestStartup)

@@ -217,7 +217,7 @@ void TestDepositSlip::formPictureHasTheSlipsProportions()
     auto *w = openSlip();
     // 212 mm × 102 mm, the size of the printed slip with its stub.
     QCOMPARE(w->Image1->sizeMm(), QSizeF(212, 102));
-    QCOMPARE(w->windowTitle(), QStringLiteral("进账单[填开]"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("进帐单[填开]"));
     for (QWidget *f : std::initializer_list<QWidget *>{w->CPRMCEdit, w->SKRKHHEdit, w->Currency, w->LCurrency, w->BZMemo,
                                                        w->PJHMEdit, w->LPJHM})
         QVERIFY2(w->Image1->rect().contains(f->geometry()), qPrintable(f->objectName()));
@@ -717,7 +717,7 @@ void TestDepositSlip::windowPrintAndStubOption()
     QCOMPARE(dialog.shown, 1);
     QCOMPARE(prints->printed, 1);
     QCOMPARE(slipRows(), 0);
-    QCOMPARE(CurrentReportName, QStringLiteral("进账单"));
+    QCOMPARE(CurrentReportName, QStringLiteral("进帐单"));
 
     ReportEngine &e = *dm->RMReport1;
     QCOMPARE(textOf(e, QStringLiteral("cpr")), Customer);
@@ -791,7 +791,7 @@ void TestDepositSlip::slipFromChequeInBothModes()
              QStringLiteral("招商银行"));
 
     ReportEngine &e = *dm->RMReport1;
-    QCOMPARE(CurrentReportName, QStringLiteral("进账单"));
+    QCOMPARE(CurrentReportName, QStringLiteral("进帐单"));
     QCOMPARE(textOf(e, QStringLiteral("cpr")), mode == 0 ? Company : Customer);
     QCOMPARE(textOf(e, QStringLiteral("skrzh")), mode == 0 ? QStringLiteral("755900001") : OwnAccount);
     QCOMPARE(textOf(e, QStringLiteral("pjzs")), QStringLiteral("1"));

@@ -148,6 +148,8 @@ private slots:
     void updatesTheTakenCustomerAmongNamesakes();
     void emptyPayeeSkipsTheWriteBack();
     void failingWriteBackStoresNothing();
+    void writeBackLandsOnTheCustomerAsRead_data();
+    void writeBackLandsOnTheCustomerAsRead();
     void tooLongValueIsRefusedNamingTheField_data();
     void tooLongValueIsRefusedNamingTheField();
     void accountAppendedToAFoundCustomer_data();
@@ -526,6 +528,60 @@ void TestCounterparty::failingWriteBackStoresNothing()
         QCOMPARE(count("bank_check"), bills);
         QCOMPARE(count("Customer"), customers);
     }
+}
+
+// Between the look-up and the save another program restores the book (every customer under a
+// new row id) or changes the customer: the write-back changes nobody, and the bill is not saved.
+void TestCounterparty::writeBackLandsOnTheCustomerAsRead_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("appendAccount");
+    QTest::newRow("restored: renumbered") << "renumber" << false;
+    QTest::newRow("the customer changed") << "change" << false;
+    QTest::newRow("renumbered, an account to append") << "renumber" << true;
+}
+
+void TestCounterparty::writeBackLandsOnTheCustomerAsRead()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, appendAccount);
+    addCustomer("100", "甲公司", "甲", QStringLiteral("工行"), QStringLiteral("111"));
+    addCustomer("200", "乙公司", "乙", QStringLiteral("建行"), QStringLiteral("222"));
+    Window win(appendAccount ? CounterpartyWindow::DepositSlip : CounterpartyWindow::Cheque);
+    win.enter(QStringLiteral("100"));
+    QCOMPARE(win.payee->text(), QStringLiteral("甲公司"));
+    win.stub->setText(QStringLiteral("新简称"));
+    win.banks->setEditText(QStringLiteral("农行"));
+    win.account->setText(QStringLiteral("333"));
+    const WriteBackPlan plan = win.cp->prepareWriteBack();
+    QCOMPARE(plan.action, WriteBackPlan::Update);
+    {
+        DbConnection other;
+        other.setConnectionString(TDataM::connectionStringFor(QStringLiteral("pj.mdb")));
+        other.open();
+        if (meanwhile == u"renumber") {
+            Transaction t(other);
+            other.execute(QStringLiteral("create temp table keep as select * from Customer order by CompanyCode desc"));
+            other.execute(QStringLiteral("delete from Customer"));
+            other.execute(QStringLiteral("insert into Customer select * from keep"));
+            t.commit();
+        } else {
+            other.execute(QStringLiteral("update Customer set Linkman = '王' where CompanyCode = '100'"));
+        }
+    }
+    const auto before = dm->ConnData->select(QStringLiteral("select * from Customer order by CompanyCode"));
+    const int bills = count("bank_check");
+    try {
+        Transaction t(*dm->ConnData);
+        insertBill();
+        win.cp->applyWriteBack(plan);
+        t.commit();
+        QFAIL("the write-back changed a customer the look-up did not read");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::RowChanged);
+    }
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select * from Customer order by CompanyCode")), before);
+    QCOMPARE(count("bank_check"), bills);
 }
 
 void TestCounterparty::tooLongValueIsRefusedNamingTheField_data()

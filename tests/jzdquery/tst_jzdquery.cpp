@@ -219,7 +219,7 @@ void TestJzdQuery::reprintedSlipEqualsItsEntryPrint()
     w->TBPrint->trigger();
     QCOMPARE(printAgain.shown, 1);
     QCOMPARE(prints->printed, 2);
-    QCOMPARE(CurrentReportName, QStringLiteral("进账单"));
+    QCOMPARE(CurrentReportName, QStringLiteral("进帐单"));
     QCOMPARE(slipVariables(e), entryVariables);
     QCOMPARE(printedText(e), entryText);
 }
@@ -290,7 +290,7 @@ void TestJzdQuery::slipWindowColumnsAndFooter()
     QStringList headers;
     for (int c = 0; c < w->model()->columnCount(); ++c)
         headers << w->model()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers, (QStringList{"序号", "出票人名称", "出票人开户行", "出票人账号", "收款人名称", "收款人开户行",
+    QCOMPARE(headers, (QStringList{"序号", "出票人名称", "出票人开户行", "出票人帐号", "收款人名称", "收款人开户行",
                                    "收款人帐号", "金额", "出票日期", "备注", "票据种类", "票据张数", "票据号码"}));
     // Offered by the filter dialog without a column, CurrencyStyle under its own name.
     QStringList offered;
@@ -330,7 +330,8 @@ void TestJzdQuery::deleteByRightsAsForCheques()
     // Whatever calls it, a level without the right changes nothing and asks nothing.
     if (!deletes)
         QVERIFY(!runUserAction([w] { w->TBDeleteClick(); }));
-    QCOMPARE(env->messages->asked, deletes ? QStringList{SCnMsgDelconfirm} : QStringList());
+    // Two rows: the question says how many go.
+    QCOMPARE(env->messages->asked, deletes ? QStringList{QStringLiteral("确定要删除所选的2条记录吗？")} : QStringList());
     QCOMPARE(slipRows(), deletes ? 1 : 3);
     QCOMPARE(w->model()->rowCount(), deletes ? 1 : 3);
     QCOMPARE(w->Footer->sumText(), deletes ? QStringLiteral("10.00") : QStringLiteral("30.00"));

@@ -152,15 +152,17 @@ void TestInterfaceLanguage::qtSpeaksTheLanguage()
 void TestInterfaceLanguage::damagedDatabaseIsExplained_data()
 {
     QTest::addColumn<int>("language");
-    QTest::newRow("Simplified") << 0;
-    QTest::newRow("Traditional") << 1;
+    QTest::addColumn<QString>("step"); // where start-up was when the file failed
+    QTest::newRow("Simplified") << 0 << QStringLiteral("准备连接");
+    QTest::newRow("Traditional") << 1 << QStringLiteral("準備連線");
 }
 
 // A database file that is no database: start-up says so in the clerk's words of the language,
-// with the technical detail on a line of its own.
+// with the technical detail on a line of its own and the step it had come to after it.
 void TestInterfaceLanguage::damagedDatabaseIsExplained()
 {
     QFETCH(int, language);
+    QFETCH(QString, step);
     IniWriteInteger(folder->file(QStringLiteral("set.ini")), AppSection, QStringLiteral("Language"), language);
     QFile file(folder->file(language == 1 ? QStringLiteral("pjft.mdb") : QStringLiteral("pj.mdb")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -176,6 +178,7 @@ void TestInterfaceLanguage::damagedDatabaseIsExplained()
     QVERIFY2(text.startsWith(SCnConnectError + QStringLiteral("\r\n") + SCnDbErrDamaged + QStringLiteral("\r\nEDatabaseError ")),
              qPrintable(text));
     QVERIFY2(SCnDbErrDamaged.startsWith(damaged), qPrintable(SCnDbErrDamaged));
+    QVERIFY2(text.split(QStringLiteral("\r\n")).contains(step), qPrintable(text));
 }
 
 int main(int argc, char **argv)

@@ -9,6 +9,7 @@
 #include "libs/platform/RegionalFormat.h"
 #include "ui/BillRegistry.h"
 #include "ui/GridLayoutStore.h"
+#include "ui/HelpWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QActionGroup>
@@ -19,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QTableView>
 #include <QToolBar>
 #include <QtTest>
@@ -98,6 +100,8 @@ private slots:
     void exitAsksFirst();
     void singleInstanceChildComesToFront();
     void helpOpensTheManualOfTheLanguage();
+    void helpWithoutADesktopHandler_data();
+    void helpWithoutADesktopHandler();
 
 private:
     TMainFrm *open(int level = 3);
@@ -535,6 +539,62 @@ void TestMainWindow::helpOpensTheManualOfTheLanguage()
     QCOMPARE(desktop.opened.size(), 1);
     QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{SCnHelpFileNotExist, int(MsgError)}}));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestMainWindow::helpWithoutADesktopHandler_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("Simplified") << 0 << "Tallyfern 使用说明" << "一、登录与修改密码";
+    QTest::newRow("Traditional") << 1 << "Tallyfern 使用說明" << "一、登入與修改密碼";
+}
+
+// A machine without a handler for HTML files still shows the manual: in a window of our own,
+// with its pictures, and a second 帮助主题 brings the same window to the front.
+void TestMainWindow::helpWithoutADesktopHandler()
+{
+    QFETCH(int, language);
+    QFETCH(QString, title);
+    QFETCH(QString, heading);
+    QList<QUrl> asked;
+    const DesktopOpener previous = SetDesktopOpener([&asked](const QUrl &url) {
+        asked << url;
+        return false;
+    });
+    TMainFrm *w = open();
+    Language = language;
+    w->M7N1->trigger();
+    Language = 0;
+    SetDesktopOpener(previous);
+    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(folder->file(HelpFileName(language)))});
+    QVERIFY(env->messages->shown.isEmpty());
+    QList<THelpFrm *> shown;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *help = qobject_cast<THelpFrm *>(top); help && help->isVisible())
+            shown << help;
+    QCOMPARE(shown.size(), 1);
+    THelpFrm *help = shown.first();
+    QCOMPARE(help->windowTitle(), title);
+    QVERIFY(help->Browser->toPlainText().contains(heading));
+    const QVariant picture = help->Browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("help/main.png")));
+    QVERIFY2(picture.isValid() && !picture.toByteArray().isEmpty(), "the manual's pictures do not load");
+    // A link inside the manual stays in the window.
+    help->Browser->setSource(QUrl(QStringLiteral("#backup")));
+    QVERIFY(help->TBBack->isEnabled());
+    // Asked again, the same window comes to the front.
+    SetDesktopOpener([](const QUrl &) { return false; });
+    Language = language;
+    w->M7N1->trigger();
+    Language = 0;
+    SetDesktopOpener(previous);
+    int windows = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        windows += qobject_cast<THelpFrm *>(top) && top->isVisible();
+    QCOMPARE(windows, 1);
+    QVERIFY(help->isVisible());
+    help->close();
+    flushDeletes();
 }
 
 QTEST_MAIN(TestMainWindow)

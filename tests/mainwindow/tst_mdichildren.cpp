@@ -1,21 +1,28 @@
 // The main window's child windows open as they are meant to: every bill window (entry and
 // query), the template window and the customer book maximised, with their minimum sizes; a
-// restored window gets a usable size, centred; cascade and tile still rearrange them. Alt and a
-// menu's letter opens that menu over an entry window too, in both languages.
+// restored window gets a usable size, centred; cascade and tile still rearrange them. While one
+// child is maximised every child shows maximised, however the others were closed; and the menu
+// keys work as soon as a query window opens and after its dialog closes, and over every entry
+// window in both languages, whose labels take none of the menu bar's letters.
 #include "app/BillClasses.h"
 #include "app/MainUnit.h"
+#include "bills/query/AdvanceFilterDialogUnit.h"
+#include "bills/query/QueryWindow.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "ui/BillRegistry.h"
+#include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiSubWindow>
 #include <QtTest>
+
+using BillTestKit::ModalAnswers;
 
 namespace {
 
@@ -23,6 +30,26 @@ void flushDeletes()
 {
     for (int round = 0; round < 3; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Presses a menu key where the keyboard is (the focus widget, else the active window) and
+// returns the caption of the menu it opened ("" when none), closing it again.
+QString menuOpenedBy(Qt::Key key)
+{
+    QApplication::processEvents();
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target)
+        return QStringLiteral("<no window has the keyboard>");
+    QTest::keyClick(target, key, Qt::AltModifier);
+    QApplication::processEvents();
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return QString();
+    const QString title = menu->title();
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // and out of the menu bar
+    QApplication::processEvents();
+    return title;
 }
 
 } // namespace
@@ -36,6 +63,10 @@ private slots:
     void childOpensMaximised_data();
     void childOpensMaximised();
     void cascadeAndTileStillWork();
+    void maximisedOutlivesClosedChildren();
+    void menuKeysWorkAtOnce_data();
+    void menuKeysWorkAtOnce();
+    void menuKeysWorkAfterTheQueryDialog();
     void menuLettersReachTheMenu_data();
     void menuLettersReachTheMenu();
 
@@ -177,15 +208,8 @@ void TestMdiChildren::menuLettersReachTheMenu()
     QVERIFY(field && sub->widget()->isAncestorOf(field));
     for (QAction *menu : frame->menuBar()->actions()) {
         const QKeySequence letter = QKeySequence::mnemonic(menu->text());
-        if (letter.isEmpty() || !menu->menu())
-            continue;
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key(letter[0].key()), Qt::AltModifier);
-        QVERIFY2(QTest::qWaitFor([&] { return menu->menu()->isVisible(); }, 1000), qPrintable(menu->text()));
-        // Escape closes the menu, a second leaves the menu bar.
-        QTest::keyClick(menu->menu(), Qt::Key_Escape);
-        QTest::keyClick(frame->menuBar(), Qt::Key_Escape);
-        QVERIFY(!menu->menu()->isVisible());
+        if (!letter.isEmpty() && menu->menu())
+            QCOMPARE(menuOpenedBy(Qt::Key(letter[0].key())), menu->menu()->title());
     }
     // No label or button of the window takes a letter of the bar's or another's.
     QHash<QChar, QString> taken;
@@ -206,6 +230,111 @@ void TestMdiChildren::menuLettersReachTheMenu()
         const QChar key = letter.toString().back().toUpper();
         QVERIFY2(!taken.contains(key), qPrintable(text + QStringLiteral(" shares its letter with ") + taken.value(key)));
         taken.insert(key, text);
+    }
+}
+
+void TestMdiChildren::maximisedOutlivesClosedChildren()
+{
+    QMdiSubWindow *cheque = openChild(QStringLiteral("I"), QStringLiteral("TBankCheckInputFrm"));
+    QMdiSubWindow *slip = openChild(QStringLiteral("I"), QStringLiteral("TBankJZDInputFrm"));
+    QMdiSubWindow *book = openChild(QStringLiteral("menu"), QStringLiteral("TCustomerManageFrm"));
+    QMdiSubWindow *query = openChild(QStringLiteral("Q"), QStringLiteral("TBankCheckQueryFrm"));
+    QVERIFY(cheque && slip && book && query);
+    QMdiArea *area = frame->mdiArea();
+    // Each child comes to the front (as the window menu brings it) in the state the frame
+    // shows; the one in front before is in front again after.
+    auto eachShows = [&](bool maximised) {
+        QMdiSubWindow *front = area->activeSubWindow();
+        bool all = front && front->isMaximized() == maximised;
+        for (QMdiSubWindow *sub : area->subWindowList()) {
+            area->setActiveSubWindow(sub);
+            all = all && sub->isMaximized() == maximised;
+        }
+        area->setActiveSubWindow(front);
+        return all && front->isMaximized() == maximised;
+    };
+    auto allMaximised = [&] { return eachShows(true); };
+    QVERIFY(allMaximised());
+
+    // The active maximised window closes (its own 退出): the one that comes to the front is
+    // maximised too.
+    query->widget()->close();
+    flushDeletes();
+    QApplication::processEvents();
+    QVERIFY(area->activeSubWindow());
+    QVERIFY(area->activeSubWindow()->isMaximized());
+    QVERIFY(allMaximised());
+    book->widget()->close();
+    flushDeletes();
+    QApplication::processEvents();
+    QVERIFY(allMaximised());
+    QCOMPARE(area->subWindowList().size(), 2);
+
+    // Chosen again from 票据填开, an open window comes to the front maximised.
+    openChild(QStringLiteral("I"), QStringLiteral("TBankCheckInputFrm"));
+    QCOMPARE(area->activeSubWindow(), cheque);
+    QVERIFY(cheque->isMaximized());
+    QVERIFY(allMaximised());
+    // Chosen from the window menu, likewise.
+    const QList<QAction *> entries = frame->windowListEntries();
+    for (QAction *entry : entries)
+        if (entry->text().contains(slip->windowTitle()))
+            entry->trigger();
+    QCOMPARE(area->activeSubWindow(), slip);
+    QVERIFY(slip->isMaximized());
+
+    // The clerk restores a window: every child shows restored, as in an MDI frame.
+    slip->showNormal();
+    QApplication::processEvents();
+    QVERIFY(eachShows(false));
+    // The customer book opens maximised all the same, and the others follow it.
+    book = openChild(QStringLiteral("menu"), QStringLiteral("TCustomerManageFrm"));
+    QVERIFY(book->isMaximized());
+    QVERIFY(allMaximised());
+    QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestMdiChildren::menuKeysWorkAtOnce_data()
+{
+    QTest::addColumn<QString>("className");
+    for (const QString &name : BillClassNames())
+        if (name.endsWith(QStringLiteral("QueryFrm")))
+            QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestMdiChildren::menuKeysWorkAtOnce()
+{
+    QFETCH(QString, className);
+    QMdiSubWindow *sub = openChild(QStringLiteral("Q"), className);
+    if (!sub)
+        QSKIP("no shipped template of this bill kind");
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    // The keyboard is in the grid of the window just opened, and the menu keys reach the menu bar.
+    auto *window = qobject_cast<QueryWindow *>(sub->widget());
+    QVERIFY(window);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->Grid));
+    QCOMPARE(menuOpenedBy(Qt::Key_M), frame->M2->title());
+    QCOMPARE(menuOpenedBy(Qt::Key_S), frame->M5->title());
+}
+
+void TestMdiChildren::menuKeysWorkAfterTheQueryDialog()
+{
+    QMdiSubWindow *sub = openChild(QStringLiteral("Q"), QStringLiteral("TBankCheckQueryFrm"));
+    QVERIFY(sub);
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    auto *window = qobject_cast<QueryWindow *>(sub->widget());
+    QVERIFY(window);
+    // 查询 → 确定, then 查询 → 取消: each time the grid has the keyboard again.
+    for (bool ok : {true, false}) {
+        ModalAnswers<TAdvanceFilterDialogForm> answer({[ok](TAdvanceFilterDialogForm *d) {
+            (ok ? d->btnOK : d->btnCancel)->click();
+        }});
+        window->TBQuery->trigger();
+        QCOMPARE(answer.shown, 1);
+        QApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(window->Grid));
+        QCOMPARE(menuOpenedBy(Qt::Key_S), frame->M5->title());
+        QCOMPARE(menuOpenedBy(Qt::Key_M), frame->M2->title());
     }
 }
 

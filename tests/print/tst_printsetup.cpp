@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <zlib.h>
+
 namespace {
 
 class FakePrintServices : public PrintServices
@@ -93,6 +95,7 @@ private slots:
     void offsets();
     void badOffsetWritesNothing_data();
     void badOffsetWritesNothing();
+    void emptiedOffsetMeansZero();
     void printers_data();
     void printers();
     void printerListFails();
@@ -104,6 +107,8 @@ private slots:
     void previewPrintUsesStoredSettings();
     void previewFiles();
     void previewOfAReportThatCannotBePrepared();
+    void oversizedPreviewFileIsRefused_data();
+    void oversizedPreviewFileIsRefused();
 
     void showPrintSetup();
     void directReprint();
@@ -270,10 +275,11 @@ void TestPrintSetup::badOffsetWritesNothing_data()
     QTest::addColumn<QString>("left");
     QTest::addColumn<bool>("preview");
     QTest::addColumn<QString>("bad");
-    QTest::newRow("empty downward") << "" << "1" << false << "";
-    QTest::newRow("lone minus rightward") << "1.5" << "-" << false << "-";
-    QTest::newRow("lone point rightward, preview") << "2" << "." << true << ".";
-    QTest::newRow("too far to store") << "300000" << "0" << false << "300000";
+    QTest::addColumn<QString>("field"); // as its label reads
+    QTest::newRow("lone minus rightward") << "1.5" << "-" << false << "-" << "向右调整(厘米)";
+    QTest::newRow("lone point rightward, preview") << "2" << "." << true << "." << "向右调整(厘米)";
+    QTest::newRow("lone minus downward") << "-" << "1" << false << "-" << "向下调整(厘米)";
+    QTest::newRow("too far to store") << "300000" << "0" << false << "300000" << "向下调整(厘米)";
 }
 
 void TestPrintSetup::badOffsetWritesNothing()
@@ -282,6 +288,7 @@ void TestPrintSetup::badOffsetWritesNothing()
     QFETCH(QString, left);
     QFETCH(bool, preview);
     QFETCH(QString, bad);
+    QFETCH(QString, field);
     fake->printers = {QStringLiteral("HP")};
     TprintFrm dlg(nullptr);
     dlg.show();
@@ -301,13 +308,33 @@ void TestPrintSetup::badOffsetWritesNothing()
     QTest::mouseClick(preview ? dlg.JvBitBtn2 : dlg.JvBitBtn1, Qt::LeftButton);
     QCOMPARE(env->messages->shown.size(), 1);
     QCOMPARE(env->messages->shown.first().second, int(MsgError));
-    // The clerk reads what is wrong in Chinese first; the technical detail follows on its own line.
-    QVERIFY2(env->messages->shown.first().first.startsWith(fillMessage(SCnMsgBadNumber, bad) + QStringLiteral("\r\n")),
-             qPrintable(env->messages->shown.first().first));
+    // The clerk reads which box is wrong, in the words of its label, and nothing in English.
+    QCOMPARE(env->messages->shown.first().first, fillMessage(SCnPrintOffsetBad, {field, bad}));
     // Both edits are checked before anything is written: not even the printer name is.
     QVERIFY(!QFile::exists(PrintCfgFile()));
     QCOMPARE(fake->prints, 0);
     QVERIFY(dlg.isVisible());
+}
+
+// A downward offset emptied with the keyboard prints with no shift: it is not a wrong number.
+void TestPrintSetup::emptiedOffsetMeansZero()
+{
+    store(QStringLiteral("mmPrintOffsetTop"), QStringLiteral("12500"));
+    TprintFrm dlg(nullptr);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.OffsetTopEdit->text(), QStringLiteral("1.25"));
+    QTest::mouseClick(dlg.OffsetTopEdit, Qt::LeftButton);
+    QTest::keyClick(dlg.OffsetTopEdit, Qt::Key_Home);
+    QTest::keyClick(dlg.OffsetTopEdit, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(dlg.OffsetTopEdit, Qt::Key_Backspace);
+    QCOMPARE(dlg.OffsetTopEdit->text(), QString());
+    QTest::mouseClick(dlg.JvBitBtn1, Qt::LeftButton);
+    QVERIFY2(env->messages->shown.isEmpty(), qPrintable(env->messages->shown.value(0).first));
+    QCOMPARE(fake->prints, 1);
+    QCOMPARE(fake->top, 0);
+    QCOMPARE(ini(QStringLiteral("mmPrintOffsetTop")), QStringLiteral("0"));
+    QVERIFY(!dlg.isVisible());
 }
 
 void TestPrintSetup::printers_data()
@@ -505,6 +532,91 @@ void TestPrintSetup::previewFiles()
     preview.chooseOpenFile = [&](const QString &) { return saved + QStringLiteral(".rmp"); };
     preview.ToolButton10->click();
     QCOMPARE(preview.RMPreview1->report().pages.value(0).items.value(0).text, QStringLiteral("支票"));
+}
+
+namespace {
+// A prepared-report file made at test time: the file head, the size the stream states (4 bytes,
+// big-endian) and a zlib stream of `items` text items on one page. The JSON is never held whole.
+QByteArray preparedFileOf(qint64 items, quint32 statedSize)
+{
+    QByteArray out = QByteArrayLiteral("TFRMP1\n");
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((statedSize >> shift) & 0xff);
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    auto feed = [&](const QByteArray &in, int flush) {
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        zs.avail_in = uInt(in.size());
+        char buffer[64 * 1024];
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(buffer);
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, flush);
+            out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+        } while (zs.avail_out == 0);
+    };
+    feed(R"({"name":"x","pictures":[],"pages":[{"w":210,"h":297,"items":[)", Z_NO_FLUSH);
+    const QByteArray item = R"({"k":0,"r":[10,10,50,8],"t":"支票","f":["Noto Sans CJK SC",9,false,false],"fl":129},)";
+    const qint64 perBlock = 4096;
+    for (qint64 done = 0; done < items; done += perBlock)
+        feed(item.repeated(qsizetype(std::min(perBlock, items - done))), Z_NO_FLUSH);
+    feed(R"({"k":1,"l":[0,0,1,1],"lw":0.3,"c":0}]}]})", Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+} // namespace
+
+void TestPrintSetup::oversizedPreviewFileIsRefused_data()
+{
+    QTest::addColumn<qint64>("items");
+    QTest::addColumn<quint32>("statedSize");
+    // About 100 bytes of JSON an item: 2.5 million items are some 250 MB of JSON in 0.5 MB of file.
+    QTest::newRow("states 250 MB") << qint64(2'500'000) << quint32(250'000'000);
+    QTest::newRow("states 1 KB, unpacks to 250 MB") << qint64(2'500'000) << quint32(1024);
+    QTest::newRow("within the size, too many items") << qint64(300'000) << quint32(0);
+}
+
+// A saved preview that would unpack into more than memory holds is refused with a message naming
+// it; the report shown stays.
+void TestPrintSetup::oversizedPreviewFileIsRefused()
+{
+    QFETCH(qint64, items);
+    QFETCH(quint32, statedSize);
+    QByteArray bytes = preparedFileOf(items, statedSize);
+    if (statedSize == 0) { // the true size
+        z_stream zs{};
+        QVERIFY(bytes.size() > 11);
+        const QByteArray packed = bytes.mid(11);
+        QByteArray json(64 << 20, Qt::Uninitialized);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+        zs.avail_in = uInt(packed.size());
+        zs.next_out = reinterpret_cast<Bytef *>(json.data());
+        zs.avail_out = uInt(json.size());
+        inflateInit(&zs);
+        QCOMPARE(inflate(&zs, Z_FINISH), Z_STREAM_END);
+        const quint32 size = quint32(zs.total_out);
+        inflateEnd(&zs);
+        QVERIFY(size < (32u << 20));
+        for (int i = 0; i < 4; ++i)
+            bytes[7 + i] = char((size >> (24 - 8 * i)) & 0xff);
+    }
+    QVERIFY(bytes.size() < (2 << 20));
+    const QString file = dir->filePath(QStringLiteral("large.rmp"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    TPreviewFrm preview(nullptr);
+    QVERIFY(preview.ShowReport(*dm->RMReport1));
+    const QString shown = preview.RMPreview1->report().pages.value(0).items.value(0).text;
+    preview.chooseOpenFile = [&](const QString &) { return file; };
+    env->messages->shown.clear();
+    preview.ToolButton10->click();
+    QCOMPARE(env->messages->shown.size(), 1);
+    QCOMPARE(env->messages->shown[0].first, QStringLiteral("报表预览文件“%1”太大，无法打开").arg(file));
+    QVERIFY(preview.RMPreview1->hasReport());
+    QCOMPARE(preview.RMPreview1->report().pages.value(0).items.value(0).text, shown);
 }
 
 void TestPrintSetup::previewOfAReportThatCannotBePrepared()

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Prints every sheet as JSON: rows of [value, type, number format] per cell.
@@ -71,6 +73,8 @@ private slots:
     void unwritableTargetIsReported();
     void extensionBecomesXlsx_data();
     void extensionBecomesXlsx();
+    void fileKeepsThePrivacySettings_data();
+    void fileKeepsThePrivacySettings();
 
 private:
     QJsonArray readBack(const QString &file);
@@ -243,6 +247,48 @@ void TestGridExport::extensionBecomesXlsx()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     QCOMPARE(GridExport::withXlsxExtension(chosen), written);
+}
+
+void TestGridExport::fileKeepsThePrivacySettings_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("existing"); // the mode of the file replaced; 0 for none
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new file, umask 022") << 022 << 0 << 0644;
+    QTest::newRow("new file, umask 077") << 077 << 0 << 0600;
+    QTest::newRow("new file, umask 027") << 027 << 0 << 0640;
+    QTest::newRow("replaces a private file") << 022 << 0600 << 0600;
+    QTest::newRow("replaces a group file") << 077 << 0660 << 0660;
+}
+
+// An export is created with the mode the clerk's umask gives a new file, and a replaced file
+// keeps its own: a private file never becomes readable by others.
+void TestGridExport::fileKeepsThePrivacySettings()
+{
+    QFETCH(int, umask);
+    QFETCH(int, existing);
+    QFETCH(int, mode);
+    const QString file = dir.filePath(QStringLiteral("mode.xlsx"));
+    QFile::remove(file);
+    if (existing) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(existing)), 0);
+    }
+    model->select();
+    const mode_t before = ::umask(mode_t(umask));
+    try {
+        GridExport::exportToXlsx(*model, {0, 1, 5}, file);
+    } catch (...) {
+        ::umask(before);
+        throw;
+    }
+    ::umask(before);
+    struct stat written {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &written), 0);
+    QCOMPARE(int(written.st_mode & 07777), mode);
+    QVERIFY(written.st_size > 0);
 }
 
 QTEST_MAIN(TestGridExport)

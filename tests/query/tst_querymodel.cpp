@@ -29,6 +29,8 @@ private slots:
     void deleteIsAllOrNothing();
     void deleteNeverLeavesTheScope();
     void failedQueryLeavesTheModelClosed();
+    void amountNotStoredAsAmount_data();
+    void amountNotStoredAsAmount();
 
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -279,7 +281,7 @@ void TestQueryModel::deleteIsAllOrNothing()
     QCOMPARE(fx->db.select(QStringLiteral("select count(*) from bank_check where ID in (1, 1000)")).value(0).value(0).toInt(), 2);
 
     model->refresh();
-    const Money before = model->sum();
+    const AmountTotal before = model->sum();
     const Money gone = model->data(model->index(0, 5), QueryModel::ValueRole).value<Money>()
                      + model->data(model->index(model->rowCount() - 1, 5), QueryModel::ValueRole).value<Money>();
     QSignalSpy queried(model.get(), &QueryModel::queried);
@@ -310,6 +312,29 @@ void TestQueryModel::failedQueryLeavesTheModelClosed()
     fx->db.close();
     QVERIFY_THROWS_EXCEPTION(DbError, model->select());
     QCOMPARE(model->rowCount(), 0);
+}
+
+void TestQueryModel::amountNotStoredAsAmount_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("text") << QVariant(QStringLiteral("abc"));
+    QTest::newRow("fraction") << QVariant(12.5);
+}
+
+// Another program wrote something that is no amount into the money column: the sum refuses it
+// by its kind and caption, and the grid shows what is there rather than an amount of 0.00.
+void TestQueryModel::amountNotStoredAsAmount()
+{
+    QFETCH(QVariant, stored);
+    fx->db.execute(QStringLiteral("update bank_check set MoneyT = :m where ID = 2"), {{QStringLiteral("m"), stored}});
+    try {
+        model->select();
+        QFAIL("the sum took a value that is no amount");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::BadValue);
+        QCOMPARE(e.subject(), QStringLiteral("金额"));
+    }
+    QCOMPARE(QueryModel::displayText(stored, FieldType::Currency), stored.toString());
 }
 
 QTEST_MAIN(TestQueryModel)

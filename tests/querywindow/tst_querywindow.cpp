@@ -11,11 +11,13 @@
 #include "bills/query/BankCheckQueryUnit.h"
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
+#include "data/InterfaceLanguage.h"
 #include "data/MessageTable.h"
 #include "data/Settings.h"
 #include "data/UserAction.h"
 #include "libs/platform/IniFile.h"
 #include "libs/report/ReportEngine.h"
+#include "ui/ColumnFilterHeader.h"
 #include "ui/RowNumberHeader.h"
 #include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
@@ -31,6 +33,7 @@
 #include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -183,9 +186,17 @@ private slots:
     void missingStoredPrinterAsks();
     void severalRowsToThePdfQueue();
     void doubleClickRules();
+    void doubleClickOnAnEmptyGrid();
+    void keysExtendTheSelection_data();
+    void keysExtendTheSelection();
     void exportWritesTheColumnsShown();
+    void exportEndsWithTheFooterShown_data();
+    void exportEndsWithTheFooterShown();
     void footerSummaryKinds_data();
     void footerSummaryKinds();
+    void footerTotalBeyondSixtyFourBits();
+    void textColumnsSortByTheLanguage_data();
+    void textColumnsSortByTheLanguage();
     void bookmarkFindsItsRowAfterSorting();
     void alignmentAndSummaryKeptAcrossReopen();
     void newUserRoad();
@@ -198,6 +209,10 @@ private:
     void chooseSummary(const QString &caption);
     void query(const FilterNode &filter = FilterNode::group(FilterGroupOp::And));
     void select(const QList<int> &rows);
+    // The cells of the first sheet of an .xlsx file, row by row (empty without python3-openpyxl).
+    static QJsonArray sheetRows(const QString &file);
+    // 导出 into a file of that name, read back as sheetRows does.
+    QJsonArray exportThroughTheWindow(const QString &name);
     int chequeRows();
     QStringList shownPayees();
     void storePrintSettings(const QString &printer, int left, int top);
@@ -281,6 +296,31 @@ void TestQueryWindow::chooseSummary(const QString &caption)
 void TestQueryWindow::query(const FilterNode &filter)
 {
     QVERIFY(runUserAction([&] { window->runQuery(filter, Today); }));
+}
+
+QJsonArray TestQueryWindow::sheetRows(const QString &file)
+{
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QProcess p;
+    if (python.isEmpty())
+        return {};
+    p.start(python, {QStringLiteral("-c"), QStringLiteral("import json,sys,openpyxl\n"
+                                                          "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                          "print(json.dumps([[c.value for c in r] for r in ws.iter_rows()],ensure_ascii=False,default=str))"),
+                     file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+QJsonArray TestQueryWindow::exportThroughTheWindow(const QString &name)
+{
+    QTemporaryDir dir;
+    QueryWindow::setFileChooser([&](QWidget *, const QString &) { return dir.filePath(name); });
+    window->TBExport->trigger();
+    QueryWindow::setFileChooser({});
+    return sheetRows(dir.filePath(name + QStringLiteral(".xlsx")));
 }
 
 void TestQueryWindow::select(const QList<int> &rows)
@@ -395,7 +435,7 @@ void TestQueryWindow::deleteAsksAndRemovesTheSelection()
     select({1, 3});
     env->messages->answers = {false};
     window->TBDelete->trigger();
-    QCOMPARE(env->messages->asked, QStringList{SCnMsgDelconfirm});
+    QCOMPARE(env->messages->asked, QStringList{QStringLiteral("确定要删除所选的2条记录吗？")});
     QCOMPARE(chequeRows(), 4);
 
     env->messages->answers = {true};
@@ -713,6 +753,105 @@ void TestQueryWindow::doubleClickRules()
     QVERIFY(env->messages->shown.isEmpty());
 }
 
+void TestQueryWindow::doubleClickOnAnEmptyGrid()
+{
+    add({QStringLiteral("甲"), "10", QStringLiteral("999999999999999")}); // another company's only
+    open();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QWidget *viewport = window->Grid->viewport();
+    const QPoint middle = viewport->rect().center();
+    // Before the first query, and after a query that finds nothing (打印 then off): the clerk is
+    // told why nothing prints.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, middle);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, middle);
+    QCOMPARE(env->messages->shown, (QList<QPair<QString, int>>{{SCnMsgNoDataCanPrint, int(MsgWarning)}}));
+    query();
+    QVERIFY(!window->TBPrint->isEnabled());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, middle);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, middle);
+    QCOMPARE(env->messages->shown.size(), 2);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgNoDataCanPrint, int(MsgWarning)));
+    QVERIFY(prints->payees.isEmpty());
+}
+
+void TestQueryWindow::keysExtendTheSelection_data()
+{
+    // Forty cheques, about a dozen on screen. The row clicked, the keys pressed after it (with
+    // Shift, and Ctrl for the ends), whether the clerk then scrolls the selection out of sight
+    // with the scroll bar, and the rows then selected (-1: the row the page key reached).
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("scrollAway");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    const int shift = int(Qt::ShiftModifier), ctrlShift = int(Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::newRow("Ctrl+Shift+End") << 1 << int(Qt::Key_End) << ctrlShift << false << 1 << 39;
+    QTest::newRow("Shift+End") << 1 << int(Qt::Key_End) << shift << false << 1 << 39;
+    QTest::newRow("Shift+PgDn") << 1 << int(Qt::Key_PageDown) << shift << false << 1 << -1;
+    QTest::newRow("Shift+PgUp") << 38 << int(Qt::Key_PageUp) << shift << false << -1 << 38;
+    QTest::newRow("Ctrl+Shift+Home") << 2 << int(Qt::Key_Home) << ctrlShift << false << 0 << 2;
+    QTest::newRow("Shift+Home") << 2 << int(Qt::Key_Home) << shift << false << 0 << 2;
+    QTest::newRow("Shift+Down") << 1 << int(Qt::Key_Down) << shift << false << 1 << 2;
+    QTest::newRow("one row, on screen") << 1 << 0 << 0 << false << 1 << 1;
+    QTest::newRow("one row, scrolled away") << 1 << 0 << 0 << true << 1 << 1;
+}
+
+void TestQueryWindow::keysExtendTheSelection()
+{
+    QFETCH(int, clicked);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, scrollAway);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    for (int i = 0; i < 40; ++i)
+        add({QStringLiteral("收款人%1").arg(i, 2, 10, QLatin1Char('0')), "10"});
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTableView *grid = window->Grid;
+    grid->scrollTo(window->model()->index(clicked, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(window->model()->index(clicked, 2)).center());
+    if (key)
+        QTest::keyClick(grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (scrollAway)
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    const int current = grid->currentIndex().row();
+    if (last < 0) {
+        QVERIFY2(current > clicked + 5 && current < 39, qPrintable(QString::number(current))); // a page further
+        last = current;
+    } else if (first < 0) {
+        QVERIFY2(current < clicked - 5 && current > 0, qPrintable(QString::number(current))); // a page back
+        first = current;
+    } else {
+        QCOMPARE(current, clicked == first ? last : first);
+    }
+    QList<int> expected;
+    for (int r = first; r <= last; ++r)
+        expected << r;
+    QCOMPARE(window->selectedRows(), expected);
+    // Every selected row has its number in red: the indicator marks what 删除 takes.
+    for (int r : expected)
+        QVERIFY(grid->selectionModel()->isRowSelected(r, {}));
+    QStringList kept = shownPayees();
+    for (int r = last; r >= first; --r)
+        kept.removeAt(r);
+
+    // 删除 names how many rows it takes whenever that is more than one, or the one is out of sight.
+    env->messages->answers = {true};
+    window->TBDelete->trigger();
+    const int n = last - first + 1;
+    QCOMPARE(env->messages->asked,
+             QStringList{n == 1 && !scrollAway ? SCnMsgDelconfirm : QStringLiteral("确定要删除所选的%1条记录吗？").arg(n)});
+    QCOMPARE(chequeRows(), 40 - n);
+    QStringList stored;
+    for (const QVariantList &row : dm->ConnData->select(QStringLiteral("select Payee from bank_check order by ID")))
+        stored << row.value(0).toString();
+    QCOMPARE(stored, kept);
+    QVERIFY(env->messages->shown.isEmpty());
+}
+
 void TestQueryWindow::exportWritesTheColumnsShown()
 {
     add({QStringLiteral("甲"), "10"});
@@ -725,7 +864,7 @@ void TestQueryWindow::exportWritesTheColumnsShown()
     });
     // Before any query: the empty grid, headers only.
     window->TBExport->trigger();
-    QCOMPARE(asked, QStringLiteral("Excle文件 (*.xlsx)"));
+    QCOMPARE(asked, QStringLiteral("Excel文件(*.xlsx)"));
     const QString file = dir.filePath(QStringLiteral("支票.xlsx"));
     QVERIFY(QFile::exists(file));
     QFile::remove(file);
@@ -754,6 +893,49 @@ void TestQueryWindow::exportWritesTheColumnsShown()
     QCOMPARE(cells[2].toString(), QStringLiteral("付款人开户行"));
     QCOMPARE(cells[10].toString(), QStringLiteral("甲"));
     QCOMPARE(cells[9 + 4].toDouble(), 10.0); // 金额, a number
+}
+
+void TestQueryWindow::exportEndsWithTheFooterShown_data()
+{
+    // The footer's kind as chosen in its menu, and the export's last row: its caption in the
+    // first column and the value under the amount's column, as the footer shows them.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("合计") << "合计" << "合计" << QVariant(60.5);
+    QTest::newRow("计数") << "计数" << "计数" << QVariant(3);
+    QTest::newRow("平均") << "平均" << "平均" << QVariant(20.17);
+    QTest::newRow("最小") << "最小" << "最小" << QVariant(10.0);
+    QTest::newRow("最大") << "最大" << "最大" << QVariant(30.0);
+    QTest::newRow("无") << "无" << "" << QVariant();
+}
+
+void TestQueryWindow::exportEndsWithTheFooterShown()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QVariant, value);
+    add({QStringLiteral("甲"), "10"});
+    add({QStringLiteral("乙"), "20.50"});
+    add({QStringLiteral("丙"), "30"});
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    chooseSummary(kind);
+    const QJsonArray rows = exportThroughTheWindow(QStringLiteral("支票"));
+    QVERIFY(env->messages->shown.isEmpty());
+    if (rows.isEmpty())
+        QSKIP("python3-openpyxl is not available to read the file back");
+    const int amount = 5; // 金额 is the sixth column
+    QCOMPARE(rows[0].toArray()[amount].toString(), QStringLiteral("金额"));
+    if (caption.isEmpty()) {
+        QCOMPARE(rows.size(), 4); // the header and the three rows: no footer row
+        return;
+    }
+    QCOMPARE(rows.size(), 5);
+    const QJsonArray footer = rows[4].toArray();
+    QCOMPARE(footer[0].toString(), caption);
+    QCOMPARE(footer[amount].toDouble(), value.toDouble());
 }
 
 void TestQueryWindow::footerSummaryKinds_data()
@@ -793,6 +975,96 @@ void TestQueryWindow::footerSummaryKinds()
     chooseSummary(kinds[1]);
     query();
     QCOMPARE(window->Footer->sumText(), shown[1]);
+}
+
+void TestQueryWindow::footerTotalBeyondSixtyFourBits()
+{
+    // Eight valid amounts of 123,456,789,012,345.6789 add up beyond a 64-bit count of
+    // ten-thousandths: every row still lists, and the footer and the export show the exact total.
+    for (int i = 0; i < 8; ++i)
+        addAmount(QVariant(qint64(1234567890123456789)));
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(env->messages->shown.isEmpty());
+    QCOMPARE(window->model()->rowCount(), 8);
+    for (QAction *a : {window->TBDelete, window->TBPrint, window->TBExport})
+        QVERIFY(a->isEnabled());
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("987654312098765.43"));
+    QCOMPARE(window->Footer->shownSumText(), QStringLiteral("987654312098765.43")); // the column widened
+    chooseSummary(QStringLiteral("平均"));
+    QCOMPARE(window->Footer->sumText(), QStringLiteral("123456789012345.68"));
+    chooseSummary(QStringLiteral("合计"));
+
+    const QJsonArray rows = exportThroughTheWindow(QStringLiteral("大额"));
+    QVERIFY(env->messages->shown.isEmpty());
+    if (rows.isEmpty())
+        QSKIP("python3-openpyxl is not available to read the file back");
+    QCOMPARE(rows.size(), 10);
+    // More digits than a spreadsheet number holds: the exact figures as text.
+    QCOMPARE(rows[1].toArray()[5].toString(), QStringLiteral("123456789012345.68"));
+    QCOMPARE(rows[9].toArray()[0].toString(), QStringLiteral("合计"));
+    QCOMPARE(rows[9].toArray()[5].toString(), QStringLiteral("987654312098765.43"));
+}
+
+void TestQueryWindow::textColumnsSortByTheLanguage_data()
+{
+    // Payees as stored, and the order a header click on 收款人 lists them in: pinyin for
+    // Simplified Chinese (a li, bei jing, li si, wang wu, zhang san, zhao liu), the strokes of a
+    // Traditional locale for Traditional, as a grid or a spreadsheet on such a desktop sorts them.
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("简体") << 0 << QStringList{"张三", "李四", "王五", "赵六", "阿里", "北京"}
+                          << QStringList{"阿里", "北京", "李四", "王五", "张三", "赵六"};
+    // 王 4 strokes, 北 5, 李 7, 阿 8, 張 11, 趙 14.
+    QTest::newRow("繁體") << 1 << QStringList{"張三", "李四", "王五", "趙六", "阿里", "北京"}
+                          << QStringList{"王五", "北京", "李四", "阿里", "張三", "趙六"};
+}
+
+void TestQueryWindow::textColumnsSortByTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, sorted);
+    Language = language;
+    ApplyInterfaceLanguage(language);
+    struct Restore
+    {
+        ~Restore()
+        {
+            Language = 0;
+            ApplyInterfaceLanguage(0);
+        }
+    } restore;
+    for (const QString &payee : stored)
+        add({payee, "10"});
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QHeaderView *header = window->Grid->horizontalHeader();
+    const int payee = window->model()->columnOf(QStringLiteral("Payee"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(payee) + 10, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), payee);
+    QCOMPARE(shownPayees(), sorted);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(payee) + 10, header->height() / 2));
+    QStringList reversed(sorted.rbegin(), sorted.rend());
+    QCOMPARE(shownPayees(), reversed);
+
+    // The column's value list reads in the same order, and the export keeps the grid's.
+    QStringList listed;
+    for (const ColumnFilterValue &v : window->model()->columnValues(payee, QVariant(), 3))
+        listed << v.text;
+    for (const ColumnFilterValue &v : window->model()->columnValues(payee, listed.last(), 10))
+        listed << v.text;
+    QCOMPARE(listed, sorted);
+    const QJsonArray rows = exportThroughTheWindow(QStringLiteral("支票"));
+    if (rows.isEmpty())
+        QSKIP("python3-openpyxl is not available to read the file back");
+    QStringList exported;
+    for (int r = 1; r <= sorted.size(); ++r)
+        exported << rows[r].toArray()[1].toString();
+    QCOMPARE(exported, reversed);
 }
 
 void TestQueryWindow::bookmarkFindsItsRowAfterSorting()

@@ -101,7 +101,7 @@ void TestReportOutput::shippedTemplatesToPdf()
     const QString text = PdfInk::text(path);
     QVERIFY2(text.contains(QStringLiteral("壹仟贰佰叁拾肆圆伍角陆分")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("深圳市示例贸易有限公司")), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("转账支票")), qPrintable(text)); // the form's picture stays off paper
+    QVERIFY2(!text.contains(QStringLiteral("转帐支票")), qPrintable(text)); // the form's picture stays off paper
 }
 
 void TestReportOutput::preparedReportFiles()

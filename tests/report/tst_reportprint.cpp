@@ -1,19 +1,29 @@
 // Real printing through CUPS: the cheque goes to the queue named by TALLYFERN_TEST_PRINTER
 // (scripts/start-cups.sh makes a cups-pdf queue and keeps job files). Checks the document the
 // engine handed to the spooler, the page cups-pdf wrote, the print offset on that page, and that
-// no printer at all is an error. Skips when no queue is set up.
+// no printer at all is an error. A stopped and a refusing queue (TALLYFERN_TEST_STATE_PRINTER,
+// stopped and rejected by the test and put back after it) get no job and a message in the
+// clerk's words in both languages. Skips when no queue is set up.
 #include "PdfInk.h"
 #include "ReportTestKit.h"
 
 #include "report/AmountCells.h"
+#include "report/PrintQueue.h"
 #include "report/ReportPrinting.h"
 #include "report/ReportRenderer.h"
+#include "report/ReportTexts.h"
+#include "../language/TextWalk.h"
+#include "../support/QueueStateChange.h"
+
+#include <cups/cups.h>
 
 #include <QDir>
 #include <QPainter>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
+#include <QStandardPaths>
 #include <QThread>
 
 using namespace ReportTestKit;
@@ -76,6 +86,16 @@ bool printCheque(const QString &queue, int top, QString *jobId, QString *error)
     return ok;
 }
 
+
+// Jobs of the queue that the service has not finished.
+int activeJobs(const QString &queue)
+{
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    return count;
+}
+
 } // namespace
 
 class TestReportPrint : public QObject
@@ -87,6 +107,9 @@ private slots:
     void everyShippedTemplatePrints();
     void wideSymbolInsideTheMoneyBox_data();
     void wideSymbolInsideTheMoneyBox();
+    void stoppedOrRefusingQueue_data();
+    void stoppedOrRefusingQueue();
+    void missingQueue();
     void noPrinterIsAnError();
     void noPrinterChild();
 };
@@ -244,6 +267,77 @@ void TestReportPrint::wideSymbolInsideTheMoneyBox()
     }
 }
 
+void TestReportPrint::stoppedOrRefusingQueue_data()
+{
+    QTest::addColumn<QStringList>("tools");
+    QTest::addColumn<int>("said");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("stopped") << QStringList{"cupsdisable"} << int(ReportText::QueueStopped) << "printer-state=stopped";
+    QTest::newRow("refusing") << QStringList{"cupsreject"} << int(ReportText::QueueRejecting) << "printer-is-accepting-jobs=false";
+    QTest::newRow("stopped and refusing") << QStringList{"cupsreject", "cupsdisable"} << int(ReportText::QueueStopped)
+                                          << "printer-state=stopped";
+}
+
+// The clerk is told that the printer is stopped or refusing and what to do, in both languages;
+// no job is left waiting at it, and once the queue is back the same print goes through.
+void TestReportPrint::stoppedOrRefusingQueue()
+{
+    QFETCH(QStringList, tools);
+    QFETCH(int, said);
+    QFETCH(QString, detail);
+    const QString queue = qEnvironmentVariable("TALLYFERN_TEST_STATE_PRINTER");
+    if (queue.isEmpty() || !ReportPrinting::printerNames().contains(queue))
+        QSKIP("no state queue: set TALLYFERN_TEST_STATE_PRINTER (scripts/start-cups.sh makes one)");
+    const Conversion toTraditional("s2t.json");
+    QVERIFY2(toTraditional.isOpen(), "OpenCC's s2t configuration is missing");
+
+    QueueStateChange change(queue);
+    QVERIFY2(change.locked(), "another test holds the state queue");
+    for (const QString &tool : tools)
+        QVERIFY2(change.apply(tool), qPrintable(tool));
+    const int waiting = activeJobs(queue);
+
+    for (int language : {0, 1}) {
+        setReportLanguage(language);
+        QString error, job;
+        const bool printed = printCheque(queue, 0, &job, &error);
+        setReportLanguage(0);
+        QVERIFY(!printed);
+        QVERIFY(job.isEmpty());
+        const QStringList lines = error.split(u'\n');
+        setReportLanguage(language);
+        const QString expected = reportText(ReportText(said)).arg(queue);
+        setReportLanguage(0);
+        QVERIFY2(error.startsWith(expected + u'\n'), qPrintable(error));
+        // The service's own detail comes last, on its own line, after the Chinese.
+        QVERIFY2(lines.last().contains(detail), qPrintable(error));
+        QVERIFY2(lines.last().startsWith(language == 1 ? QStringLiteral("技術資訊：") : QStringLiteral("技术信息：")),
+                 qPrintable(error));
+        if (language == 1) {
+            const QString chinese = lines.mid(0, lines.size() - 1).join(u'\n');
+            QCOMPARE(toTraditional.convert(chinese), chinese);
+        }
+    }
+    QCOMPARE(activeJobs(queue), waiting);
+
+    QVERIFY(change.restore());
+    QString error, job;
+    QVERIFY2(printCheque(queue, 0, &job, &error), qPrintable(error));
+    QVERIFY2(!cupsPdfOutput(job).isEmpty(), "cups-pdf wrote no file once the queue was back");
+}
+
+void TestReportPrint::missingQueue()
+{
+    if (testQueue().isEmpty())
+        QSKIP("no print queue: set TALLYFERN_TEST_PRINTER (scripts/start-cups.sh makes one)");
+    QString error, job;
+    QVERIFY(!PrintQueue::submitPdf(QStringLiteral("TallyfernNoSuchQueue"), QCoreApplication::applicationFilePath(),
+                                   QStringLiteral("t"), &job, &error));
+    QVERIFY2(error.startsWith(reportText(ReportText::QueueMissing).arg(QStringLiteral("TallyfernNoSuchQueue")) + u'\n'),
+             qPrintable(error));
+    QVERIFY(job.isEmpty());
+}
+
 void TestReportPrint::noPrinterIsAnError()
 {
     // With the print service out of reach (a process of its own, since the client library keeps
@@ -267,9 +361,10 @@ void TestReportPrint::noPrinterChild()
     QVERIFY(!printCheque(QStringLiteral("Default Printer"), 0, &job, &error));
     QVERIFY2(!error.isEmpty(), "a failed print must say why");
     QVERIFY(job.isEmpty());
-    // A named queue that cannot be reached is refused by the spooler, not taken for done.
-    QVERIFY(!ReportPrinting::spoolPdf(QStringLiteral("TallyfernPDF"), QCoreApplication::applicationFilePath(),
-                                      QStringLiteral("t"), &job, &error));
+    // A named queue that cannot be reached is not taken for done, and the clerk reads why.
+    QVERIFY(!PrintQueue::submitPdf(QStringLiteral("TallyfernPDF"), QCoreApplication::applicationFilePath(),
+                                   QStringLiteral("t"), &job, &error));
+    QVERIFY2(error.startsWith(reportText(ReportText::PrintServiceDown) + u'\n'), qPrintable(error));
 }
 
 QTEST_MAIN(TestReportPrint)

@@ -1,15 +1,30 @@
 // Skins and the language switch: the skin menu built from the skin folder, the choice stored and
 // applied at start-up, Tag-99 controls left alone; switching between Simplified and Traditional
 // Chinese reconnects to the other database and re-translates messages, grid texts and windows.
+#include "app/BillClasses.h"
 #include "app/MainUnit.h"
+#include "app/SelectPJZLUnit.h"
+#include "bills/print/ReportInfoUnit.h"
 #include "data/DataMUnit.h"
 #include "data/MessageTable.h"
 #include "data/Settings.h"
 #include "ui/GridTexts.h"
+#include "ui/BillRegistry.h"
 #include "ui/Skins.h"
 #include "tests/support/TestSupport.h"
+#include "LookChecks.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
+#include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
+#include <cmath>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,6 +55,25 @@ QString databaseFile()
     return QFileInfo(DbConnection::dataSource(DataM->ConnData->connectionString())).fileName();
 }
 
+// Headers whose text the section's width cuts: "name: width < needed".
+QStringList cutHeaders(QTableView *view)
+{
+    QStringList cut;
+    QHeaderView *header = view->horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical))
+            continue;
+        if (header->sectionSize(logical) < header->sectionSizeHint(logical))
+            cut << QStringLiteral("%1: %2 < %3")
+                       .arg(view->model()->headerData(logical, Qt::Horizontal).toString())
+                       .arg(header->sectionSize(logical))
+                       .arg(header->sectionSizeHint(logical));
+    }
+    return cut;
+}
+
+const QStringList ShippedSkins = {QStringLiteral("海洋"), QStringLiteral("石墨"), QStringLiteral("翡翠")};
+
 } // namespace
 
 class TestSkins : public QObject
@@ -55,6 +89,12 @@ private slots:
     void startUpAppliesTheStoredSkin_data();
     void startUpAppliesTheStoredSkin();
     void tag99ControlKeepsItsOwnLook();
+    void savedLayoutNeverCutsHeaders_data();
+    void savedLayoutNeverCutsHeaders();
+    void selectedRowsAreLegible_data();
+    void selectedRowsAreLegible();
+    void fileDialogButtonsShowTheirPictures_data();
+    void fileDialogButtonsShowTheirPictures();
 
     void switchToTraditionalAndBack();
     void switchAsksBeforeClosingOpenWindows();
@@ -62,6 +102,8 @@ private slots:
 
 private:
     void writeSkin(const QString &fileName, const QString &text);
+    // Loads a skin the program ships (an empty name: the built-in look).
+    void useShippedSkin(const QString &name);
     void start(int language = 0);
     TMainFrm *openFrame();
     QString setIni() const { return folder->file(QStringLiteral("set.ini")); }
@@ -102,6 +144,19 @@ void TestSkins::writeSkin(const QString &fileName, const QString &text)
     QFile f(folder->file(QStringLiteral("skin/") + fileName));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text.toUtf8());
+}
+
+void TestSkins::useShippedSkin(const QString &name)
+{
+    if (name.isEmpty()) {
+        Skins::loadDefault();
+        return;
+    }
+    const QString shipped = qEnvironmentVariable("TALLYFERN_SOURCE_DIR") + QStringLiteral("/resources/skin/") + name + QStringLiteral(".skn");
+    QFile::remove(folder->file(QStringLiteral("skin/") + name + QStringLiteral(".skn")));
+    QVERIFY2(QFile::copy(shipped, folder->file(QStringLiteral("skin/") + name + QStringLiteral(".skn"))), qPrintable(shipped));
+    AppPath = folder->path();
+    QVERIFY(Skins::loadSkinFile(Skins::skinFile(name)));
 }
 
 void TestSkins::start(int language)
@@ -253,6 +308,154 @@ void TestSkins::tag99ControlKeepsItsOwnLook()
     QVERIFY(skinned->grab().toImage().pixel(5, 15) != red);
 }
 
+void TestSkins::savedLayoutNeverCutsHeaders_data()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<int>("language");
+    for (const QString &skin : ShippedSkins)
+        for (int language : {0, 1})
+            QTest::newRow(qPrintable(skin + (language ? QStringLiteral(" 繁體") : QStringLiteral(" 简体")))) << skin << language;
+}
+
+// Layouts saved in the plain look, then the grids opened under a skin (which pads its headers),
+// and the skin chosen while a grid is open: every header text stays whole.
+void TestSkins::savedLayoutNeverCutsHeaders()
+{
+    QFETCH(QString, skin);
+    QFETCH(int, language);
+    start(language);
+    UnregisterAllBillClasses();
+    RegisterBillClasses();
+    SelectedTemplateCode = QStringLiteral("001");
+    SelectedMulCurrency = true;
+    // Windows that delete themselves when closed.
+    const auto queryWindow = [] {
+        const BillFormFactory make = FindBillClass(QStringLiteral("TBankCheckQueryFrm"));
+        return QPointer<QWidget>(make ? make(nullptr) : nullptr);
+    };
+    const auto gridOf = [](QWidget *w) { return w->findChild<QTableView *>(); };
+
+    // In the plain look: each window opened and closed once, which saves its layout.
+    {
+        auto *list = new TReportInfoFrm;
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        settle();
+        list->close();
+        TSelectPJZLFrm chooser;
+        DataM->SelectReport->open();
+        chooser.show();
+        settle();
+        chooser.reject();
+        QPointer<QWidget> query = queryWindow();
+        QVERIFY(query);
+        query->show();
+        settle();
+        query->close();
+        settle();
+    }
+    QVERIFY(QFile::exists(folder->file(QStringLiteral("Layout/ReportInfoFrm.ini"))));
+    QVERIFY(QFile::exists(folder->file(QStringLiteral("Layout/SelectPJZLFrm.ini"))));
+
+    useShippedSkin(skin);
+    {
+        auto *list = new TReportInfoFrm;
+        list->show();
+        settle();
+        QVERIFY2(cutHeaders(list->TVReport).isEmpty(), qPrintable(cutHeaders(list->TVReport).join(u'\n')));
+        TSelectPJZLFrm chooser;
+        chooser.show();
+        settle();
+        QVERIFY2(cutHeaders(chooser.TVPJZL).isEmpty(), qPrintable(cutHeaders(chooser.TVPJZL).join(u'\n')));
+        chooser.reject();
+        QPointer<QWidget> query = queryWindow();
+        query->show();
+        settle();
+        QTableView *grid = gridOf(query);
+        QVERIFY2(cutHeaders(grid).isEmpty(), qPrintable(cutHeaders(grid).join(u'\n')));
+        query->close();
+        list->close();
+        settle();
+    }
+
+    // The plain look again, a grid open, and the skin chosen while it stays open.
+    Skins::loadDefault();
+    QFile::remove(folder->file(QStringLiteral("Layout/ReportInfoFrm.ini")));
+    auto *list = new TReportInfoFrm;
+    list->show();
+    settle();
+    useShippedSkin(skin);
+    settle();
+    QVERIFY2(cutHeaders(list->TVReport).isEmpty(), qPrintable(cutHeaders(list->TVReport).join(u'\n')));
+    list->close();
+    settle();
+}
+
+void TestSkins::selectedRowsAreLegible_data()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("默认窗口风格") << QString();
+    for (const QString &skin : ShippedSkins)
+        QTest::newRow(qPrintable(skin)) << skin;
+}
+
+// The text of a selected row against its highlight, in every kind of list, reaches 4.5.
+void TestSkins::selectedRowsAreLegible()
+{
+    QFETCH(QString, skin);
+    useShippedSkin(skin);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    const QList<QAbstractItemView *> views{new QTableView(&window), new QTreeView(&window), new QListView(&window)};
+    for (QAbstractItemView *view : views)
+        layout->addWidget(view);
+    window.show();
+    settle();
+    for (QAbstractItemView *view : views) {
+        const QPalette palette = view->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const double c = contrast(palette.color(group, QPalette::Highlight), palette.color(group, QPalette::HighlightedText));
+            QVERIFY2(c >= 4.5, qPrintable(QStringLiteral("%1 %2: %3 on %4 is %5")
+                                             .arg(QString::fromLatin1(view->metaObject()->className()))
+                                             .arg(group)
+                                             .arg(palette.color(group, QPalette::HighlightedText).name(),
+                                                  palette.color(group, QPalette::Highlight).name())
+                                             .arg(c, 0, 'f', 2)));
+        }
+    }
+}
+
+void TestSkins::fileDialogButtonsShowTheirPictures_data()
+{
+    selectedRowsAreLegible_data();
+}
+
+// The six buttons of the file dialogs (back, forward, up, new folder, list, details) show
+// their pictures under every skin.
+void TestSkins::fileDialogButtonsShowTheirPictures()
+{
+    QFETCH(QString, skin);
+    useShippedSkin(skin);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    settle();
+    for (const char *name : {"backButton", "forwardButton", "toParentButton", "newFolderButton", "listModeButton", "detailModeButton"}) {
+        auto *button = dialog.findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QVERIFY2(!button->icon().isNull(), name);
+        // The picture is drawn: without it the button looks different.
+        const QImage with = button->grab().toImage();
+        const QIcon icon = button->icon();
+        button->setIcon(QIcon());
+        const QImage without = button->grab().toImage();
+        button->setIcon(icon);
+        QVERIFY2(with != without, qPrintable(QStringLiteral("%1 (%2x%3) shows no picture").arg(QLatin1String(name))
+                                                 .arg(button->width()).arg(button->height())));
+    }
+}
+
 void TestSkins::switchToTraditionalAndBack()
 {
     start();
@@ -270,11 +473,11 @@ void TestSkins::switchToTraditionalAndBack()
     QCOMPARE(IniReadInteger(setIni(), AppSection, QStringLiteral("Language"), -1), 1);
     QCOMPARE(SCnSum, QStringLiteral("合計"));
     QCOMPARE(gridText(GridText::Sum), QStringLiteral("合計"));
-    QCOMPARE(w->M1N1->text(), QStringLiteral("企業帳戶信息(&Q)"));
-    QCOMPARE(w->M1->title(), QStringLiteral("基本信息(&B)"));
+    QCOMPARE(w->M1N1->text(), QStringLiteral("企業帳戶資料(&Q)"));
+    QCOMPARE(w->M1->title(), QStringLiteral("基本資料(&B)"));
     QCOMPARE(w->M5->title(), QStringLiteral("系統管理(&S)"));
     QCOMPARE(w->T5B4->text(), QStringLiteral("退出系統"));
-    QCOMPARE(w->M6N1L1->text(), QStringLiteral("默認窗口風格(&D)"));
+    QCOMPARE(w->M6N1L1->text(), QStringLiteral("預設視窗風格(&D)"));
     QVERIFY(w->TBCHTLang->isChecked() && !w->TBCHSLang->isChecked());
     // The logged-in company is current in the other database, with that database's name.
     QVERIFY(DataM->CompanyTable->isActive());

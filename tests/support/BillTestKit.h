@@ -163,13 +163,21 @@ inline QByteArray changedView(const QByteArray &json, const QString &view, std::
     return QJsonDocument(doc).toJson();
 }
 
-// pdftotext's output for the document the print queue took for a job ("Queue-12"): the
-// spooled file that the test queue keeps. Empty when it cannot be read.
-inline QString readSpooled(const QString &jobId, const QStringList &options)
+// The document the print queue took for a job ("Queue-12"): the spooled file that the test queue
+// keeps, once it is there; empty when it does not come.
+inline QString spooledFile(const QString &jobId)
 {
     const QString file =
         QStringLiteral("/var/spool/cups/d%1-001").arg(jobId.section(u'-', -1).toInt(), 5, 10, QChar(u'0'));
-    if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 10000))
+    return QTest::qWaitFor([&] { return QFile::exists(file); }, 10000) ? file : QString();
+}
+
+// pdftotext's output for the document the print queue took for a job. Empty when it cannot be
+// read.
+inline QString readSpooled(const QString &jobId, const QStringList &options)
+{
+    const QString file = spooledFile(jobId);
+    if (file.isEmpty())
         return QString();
     QProcess text;
     text.start(QStringLiteral("pdftotext"), options + QStringList{file, QStringLiteral("-")});

@@ -34,6 +34,10 @@ ProgramFolder::ProgramFolder()
         const QString rel = QDir(from).relativeFilePath(src);
         if (QFileInfo(src).isExecutable() && !rel.contains(u'.'))
             continue; // the program itself is not needed
+        // What the program writes while someone tries it by hand (settings, print offsets, grid
+        // layouts) is not part of the folder the build makes: every test starts without it.
+        if (rel == u"set.ini" || rel == u"printcfg.ini" || rel.startsWith(u"Layout/"))
+            continue;
         QDir().mkpath(QFileInfo(path() + rel).absolutePath());
         QFile::copy(src, path() + rel);
         QFile(path() + rel).setPermissions(QFile::ReadOwner | QFile::WriteOwner);

@@ -162,7 +162,7 @@ QVariant TestTemplates::field(const QString &code, const QString &column)
 void TestTemplates::newTemplate()
 {
     TReportInfoFrm window;
-    answer(window, {QStringLiteral("N01"), QStringLiteral("进账单"), QStringLiteral("新进账单"), true});
+    answer(window, {QStringLiteral("N01"), QStringLiteral("进帐单"), QStringLiteral("新进账单"), true});
     window.TBAddClick();
     QCOMPARE(shownCaption, SCnAddReportFrmCaption1);
     QCOMPARE(designerRuns, 1);

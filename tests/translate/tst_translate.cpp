@@ -120,7 +120,7 @@ void TestTranslate::windowsOpenedInTraditionalShowTraditionalTexts()
     QVERIFY(cheque);
     QCOMPARE(cheque->objectName(), QStringLiteral("BankCheckInputFrm"));
     QCOMPARE(actionText(cheque, "TBItem1"), QStringLiteral("出票進帳單"));
-    QCOMPARE(cheque->findChild<QGroupBox *>(QStringLiteral("checkbank"))->title(), QStringLiteral("付款行名稱及帳號打印設置"));
+    QCOMPARE(cheque->findChild<QGroupBox *>(QStringLiteral("checkbank"))->title(), QStringLiteral("付款行名稱及帳號列印設定"));
     QCOMPARE(cheque->findChild<QLabel *>(QStringLiteral("PJZLEditLabel"))->text(), QStringLiteral("票據種類："));
     // The opener's caption: the template name as given, the kind in the language.
     QCOMPARE(cheque->windowTitle(), QStringLiteral("支票[填開]"));
@@ -129,7 +129,7 @@ void TestTranslate::windowsOpenedInTraditionalShowTraditionalTexts()
     QWidget *query = activeChild(frame.get());
     QVERIFY(query && query != cheque);
     QCOMPARE(actionText(query, "TBQuery"), QStringLiteral("查詢"));
-    QCOMPARE(query->findChild<QAction *>(QStringLiteral("TBExport"))->toolTip(), QStringLiteral("導出"));
+    QCOMPARE(query->findChild<QAction *>(QStringLiteral("TBExport"))->toolTip(), QStringLiteral("匯出"));
 
     withPasswordDialog(frame.get(), [](QDialog *dialog) { QCOMPARE(dialog->windowTitle(), QStringLiteral("修改密碼")); });
 }
@@ -144,8 +144,8 @@ void TestTranslate::switchingBackRestoresSimplifiedTexts()
     add->setObjectName(QStringLiteral("AddBT"));
     users.setWindowTitle(QStringLiteral("用户设置"));
     users.show();
-    QCOMPARE(add->text(), QStringLiteral("新增用戶"));
-    QCOMPARE(users.windowTitle(), QStringLiteral("用戶設置"));
+    QCOMPARE(add->text(), QStringLiteral("新增使用者"));
+    QCOMPARE(users.windowTitle(), QStringLiteral("使用者設定"));
 
     frame->TBCHSLangClick();
     QCOMPARE(Language, 0);
