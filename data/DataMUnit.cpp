@@ -1,5 +1,6 @@
 #include "data/DataMUnit.h"
 #include "data/ErrorTexts.h"
+#include "data/FieldCaptions.h"
 #include "data/InterfaceLanguage.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
@@ -413,6 +414,8 @@ bool TDataM::LoadReportTemplate(const QString &templateCode, QString &reportName
         Abort();
     }
     ReportEngine *engine = engineFor(stored->isGrid);
+    // Its messages name the fields as the clerk knows them.
+    engine->setFieldNamer(fieldCaptioner(stored->typeCode));
     QString error;
     if (!engine->loadFromData(stored->data, stored->name, &error)) {
         // The engine keeps its previous report; printing that instead would be wrong paper.

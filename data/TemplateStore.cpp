@@ -40,13 +40,13 @@ namespace TemplateStore {
 std::optional<StoredTemplate> findByCode(DbConnection &connection, const QString &code)
 {
     const auto rows = connection.select(
-        QStringLiteral("select TemplateName, IsGrid, TemplateData from Basic_Report where TemplateCode = :code "
+        QStringLiteral("select TemplateName, IsGrid, TemplateData, TemplateTypeCode from Basic_Report where TemplateCode = :code "
                        "order by rowid limit 1"),
         {{QStringLiteral(":code"), code}});
     if (rows.isEmpty())
         return std::nullopt;
     const QVariantList &row = rows.first();
-    return StoredTemplate{row.value(0).toString(), row.value(1).toBool(), row.value(2).toByteArray()};
+    return StoredTemplate{row.value(0).toString(), row.value(1).toBool(), row.value(2).toByteArray(), row.value(3).toString()};
 }
 
 void writeDesign(DbConnection &connection, DataSet &reportTable, DataSet &backupTable, const TemplateDesign &design,

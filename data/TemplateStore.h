@@ -17,6 +17,7 @@ struct StoredTemplate
     QString name;
     bool isGrid = false;
     QByteArray data;
+    QString typeCode; // the bill type it prints
 };
 
 // The properties of the template being designed (the data module's design fields).

@@ -112,6 +112,15 @@ TBankCheckInputFrm::TBankCheckInputFrm(QWidget *parent) : EntryWindow(SCnCheckCa
     m_payee->bindField(QStringLiteral("ShortName"), cgskr);
     m_payee->setAmountEdit(CNMoneyEdit);
     m_payee->setNotFoundFocus(CNMoneyEdit);
+    // The look-up fills the stub with the payee cut to the stub's column. A name cut off there is
+    // no name anyone chose: the stub shows the payee whole, and the save asks for a shorter one.
+    connect(cgskr, &QLineEdit::textChanged, this, [this](const QString &stub) {
+        const QString payee = skrEdit->text();
+        if (!cgskr->isModified() && !stub.isEmpty() && payee.size() > stub.size()
+            && stub.size() == columnWidth(QStringLiteral("bank_check"), QStringLiteral("PayeeShortName"))
+            && payee.startsWith(stub))
+            cgskr->setText(payee);
+    });
 
     // Handlers.
     connectAction(bank, &QComboBox::currentIndexChanged, this, [this] { bankChange(); });
@@ -265,14 +274,13 @@ void TBankCheckInputFrm::buildForm()
     Image1->place(cgMonth, {41.0, 38.2, 7.3, 4.8});
     Image1->place(cgDay, {51.0, 38.2, 6.8, 4.8});
     cgskr = Image1->addLineEdit("cgskr");
-    // The stub payee is the one field cut to its column: it is filled from a name that may be
-    // longer, and the user sees and can edit what the stub will show.
-    cgskr->setMaxLength(std::max(1, columnWidth(QStringLiteral("bank_check"), QStringLiteral("PayeeShortName"))));
     Image1->place(cgskr, {18.5, 46.4, 40.5, 5.2});
     cgMoney = Image1->addLabel("cgMoney");
     Image1->place(cgMoney, {18.5, 53.4, 40.5, 5.2});
     cguseing = Image1->addLabel("cguseing");
     Image1->place(cguseing, {18.5, 60.4, 40.5, 5.2});
+
+    showWhereAmountIsTyped(CNMoneyEdit, {Currency, sncCurrencyLabel1, cgMoney});
 
     // Entry order: payer, payee, amount, use, password, then the stub.
     QWidget::setTabOrder(bank, bankNO);
@@ -415,13 +423,17 @@ QList<EntryWindow::ColumnText> TBankCheckInputFrm::columnTexts() const
 {
     const QString t = QStringLiteral("bank_check");
     return {
-        {t, QStringLiteral("Payee"), skrEdit->text().trimmed(), QStringLiteral("收款人"), skrEdit},
-        {t, QStringLiteral("PayeeShortName"), cgskr->text().trimmed(), QStringLiteral("存根收款人"), cgskr},
-        {t, QStringLiteral("PayerBank"), bank->currentText(), QStringLiteral("付款行名称"), bank},
-        {t, QStringLiteral("PayerAccount"), bankNO->currentText(), QStringLiteral("出票人帐号"), bankNO},
-        {t, QStringLiteral("Use"), useing->currentText(), QStringLiteral("用途"), useing},
-        {t, QStringLiteral("Notes"), Memo1->toPlainText(), QStringLiteral("备注"), Memo1},
+        {t, QStringLiteral("Payee"), skrEdit->text().trimmed(), QStringLiteral("收款人"), skrEdit, {QStringLiteral("skr")}},
+        {t, QStringLiteral("PayeeShortName"), cgskr->text().trimmed(), QStringLiteral("存根收款人"), cgskr,
+         {QStringLiteral("Lskr")}},
+        {t, QStringLiteral("PayerBank"), bank->currentText(), QStringLiteral("付款行名称"), bank, {QStringLiteral("fkh")}},
+        {t, QStringLiteral("PayerAccount"), bankNO->currentText(), QStringLiteral("出票人帐号"), bankNO,
+         {QStringLiteral("zhanghao")}},
+        {t, QStringLiteral("Use"), useing->currentText(), QStringLiteral("用途"), useing, {QStringLiteral("yongtu")}},
+        {t, QStringLiteral("Notes"), Memo1->toPlainText(), QStringLiteral("备注"), Memo1, {QStringLiteral("notes")}},
         {t, QStringLiteral("CurrencyStyle"), currencySymbolOf(BZComboBox), QStringLiteral("币种"), BZComboBox},
+        // Printed, not stored.
+        {QString(), QString(), mima->text(), QStringLiteral("支付密码"), mima, {QStringLiteral("mima")}},
     };
 }
 

@@ -115,24 +115,26 @@ QList<HpColumnText> hpColumnTexts(const HpPrintRecord &r)
 {
     const QString company = QStringLiteral("Company");
     return {
-        {Table, QStringLiteral("Remitter"), r.remitter.trimmed(), QStringLiteral("汇款人"), HpField::Remitter},
-        {Table, QStringLiteral("RemitterAccount"), r.remitterAccount.trimmed(), QStringLiteral("汇款帐号"), HpField::RemitterAccount},
-        {Table, QStringLiteral("RemitterBank"), r.remitterBank.trimmed(), QStringLiteral("汇出行名称"), HpField::RemitterBank},
-        {Table, QStringLiteral("RemitterProvince"), r.remitterProvince.trimmed(), QStringLiteral("汇出地点(省)"), HpField::RemitterProvince},
-        {Table, QStringLiteral("RemitterCity"), r.remitterCity.trimmed(), QStringLiteral("汇出地点(市/县)"), HpField::RemitterCity},
+        {Table, QStringLiteral("Remitter"), r.remitter.trimmed(), QStringLiteral("汇款人"), HpField::Remitter, {QStringLiteral("hkr"), QStringLiteral("@hkr")}},
+        {Table, QStringLiteral("RemitterAccount"), r.remitterAccount.trimmed(), QStringLiteral("汇款帐号"), HpField::RemitterAccount, {QStringLiteral("hkrzh")}},
+        {Table, QStringLiteral("RemitterBank"), r.remitterBank.trimmed(), QStringLiteral("汇出行名称"), HpField::RemitterBank, {QStringLiteral("hkrbank")}},
+        {Table, QStringLiteral("RemitterProvince"), r.remitterProvince.trimmed(), QStringLiteral("汇出地点(省)"), HpField::RemitterProvince,
+         {QStringLiteral("hkrsheng")}},
+        {Table, QStringLiteral("RemitterCity"), r.remitterCity.trimmed(), QStringLiteral("汇出地点(市/县)"), HpField::RemitterCity,
+         {QStringLiteral("hkrshixian")}},
         // The company keeps its place as typed.
         {company, QStringLiteral("Province"), r.remitterProvince, QStringLiteral("汇出地点(省)"), HpField::RemitterProvince},
         {company, QStringLiteral("City"), r.remitterCity, QStringLiteral("汇出地点(市/县)"), HpField::RemitterCity},
-        {Table, QStringLiteral("Payee"), r.payee.trimmed(), QStringLiteral("收款人"), HpField::Payee},
-        {Table, QStringLiteral("PayeeAccount"), r.payeeAccount.trimmed(), QStringLiteral("收款人帐号"), HpField::PayeeAccount},
-        {Table, QStringLiteral("PayeeBank"), r.payeeBank.trimmed(), QStringLiteral("汇入行名称"), HpField::PayeeBank},
-        {Table, QStringLiteral("PayeeProvince"), r.payeeProvince.trimmed(), QStringLiteral("汇入地点(省)"), HpField::PayeeProvince},
-        {Table, QStringLiteral("PayeeCity"), r.payeeCity.trimmed(), QStringLiteral("汇入地点(市/县)"), HpField::PayeeCity},
-        {Table, QStringLiteral("Use"), r.use, QStringLiteral("用途"), HpField::Use},
-        {Table, QStringLiteral("Notes"), r.notes, QStringLiteral("附加信息"), HpField::Notes},
+        {Table, QStringLiteral("Payee"), r.payee.trimmed(), QStringLiteral("收款人"), HpField::Payee, {QStringLiteral("skr")}},
+        {Table, QStringLiteral("PayeeAccount"), r.payeeAccount.trimmed(), QStringLiteral("收款人帐号"), HpField::PayeeAccount, {QStringLiteral("skrzh")}},
+        {Table, QStringLiteral("PayeeBank"), r.payeeBank.trimmed(), QStringLiteral("汇入行名称"), HpField::PayeeBank, {QStringLiteral("skrbank")}},
+        {Table, QStringLiteral("PayeeProvince"), r.payeeProvince.trimmed(), QStringLiteral("汇入地点(省)"), HpField::PayeeProvince, {QStringLiteral("skrsheng")}},
+        {Table, QStringLiteral("PayeeCity"), r.payeeCity.trimmed(), QStringLiteral("汇入地点(市/县)"), HpField::PayeeCity, {QStringLiteral("skrshixian")}},
+        {Table, QStringLiteral("Use"), r.use, QStringLiteral("用途"), HpField::Use, {QStringLiteral("yongtu")}},
+        {Table, QStringLiteral("Notes"), r.notes, QStringLiteral("附加信息"), HpField::Notes, {QStringLiteral("notes")}},
         {Table, QStringLiteral("CurrencyStyle"), r.currencySymbol, QStringLiteral("币种"), HpField::Currency},
         {Table, QStringLiteral("MoneyType"), r.currencyName, QStringLiteral("币种"), HpField::Currency},
-        {Table, QStringLiteral("YWType"), r.businessType, QStringLiteral("业务类型"), HpField::BusinessType},
+        {Table, QStringLiteral("YWType"), r.businessType, QStringLiteral("业务类型"), HpField::BusinessType, {QStringLiteral("ywType")}},
     };
 }
 
@@ -313,7 +315,7 @@ void TBankHPInputFrm::buildWindow()
     place(left, 1, QStringLiteral("汇出行名称(&R)："), hkrbankEdit);
     place(left, 2, QStringLiteral("汇款帐号："), hkrzhEdit);
     placePlace(left, 3, QStringLiteral("汇出地点："), HCSEdit, HCSXEdit);
-    place(left, 4, QStringLiteral("金额(小写)(&M)："), MoneyEdit);
+    place(left, 4, QStringLiteral("金额(小写)(&A)："), MoneyEdit);
     place(left, 5, QStringLiteral("用途(&U)："), useing);
     place(left, 6, QStringLiteral("附加信息(&N)："), Memo1);
     left->setRowStretch(7, 1);
@@ -478,7 +480,7 @@ QList<EntryWindow::ColumnText> TBankHPInputFrm::columnTexts() const
 {
     QList<ColumnText> texts;
     for (const HpColumnText &t : hpColumnTexts(printRecord()))
-        texts.append({t.table, t.column, t.text, t.caption, focusOf(t.field)});
+        texts.append({t.table, t.column, t.text, t.caption, focusOf(t.field), t.printedAs});
     return texts;
 }
 

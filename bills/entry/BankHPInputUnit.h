@@ -74,6 +74,7 @@ struct HpColumnText
     QString text;
     QString caption;
     HpField field;
+    QStringList printedAs = {}; // its report variables and name views ("@hkr")
 };
 // The texts bound for columns of limited width (bank_hp, and the company's remitting place).
 QList<HpColumnText> hpColumnTexts(const HpPrintRecord &record);

@@ -119,16 +119,23 @@ std::optional<JzdRefusal> checkJzdBillCount(const JzdPrintRecord &r)
 
 QList<JzdColumnText> jzdColumnTexts(const JzdPrintRecord &r)
 {
+    const auto as = [](std::initializer_list<const char *> names) {
+        QStringList list;
+        for (const char *n : names)
+            list << QLatin1String(n);
+        return list;
+    };
     return {
-        {QStringLiteral("RemitterName"), r.drawer.trimmed(), QStringLiteral("出票人全称"), JzdField::Drawer},
-        {QStringLiteral("RemitterBank"), r.drawerBank.trimmed(), QStringLiteral("出票人开户银行"), JzdField::DrawerBank},
-        {QStringLiteral("RemitterAccount"), r.drawerAccount.trimmed(), QStringLiteral("出票人帐号"), JzdField::DrawerAccount},
-        {QStringLiteral("PayeeName"), r.payee.trimmed(), QStringLiteral("收款人全称"), JzdField::Payee},
-        {QStringLiteral("PayeeBank"), r.payeeBank.trimmed(), QStringLiteral("收款人开户银行"), JzdField::PayeeBank},
-        {QStringLiteral("PayeeAccount"), r.payeeAccount.trimmed(), QStringLiteral("收款人帐号"), JzdField::PayeeAccount},
-        {QStringLiteral("Notes"), r.notes.trimmed(), QStringLiteral("备注"), JzdField::Notes},
-        {QStringLiteral("BillType"), r.billType.trimmed(), QStringLiteral("票据种类"), JzdField::BillType},
-        {QStringLiteral("BillNumber"), r.billNumber.trimmed(), QStringLiteral("票据号码"), JzdField::BillNumber},
+        {QStringLiteral("RemitterName"), r.drawer.trimmed(), QStringLiteral("出票人全称"), JzdField::Drawer, as({"cpr", "@CprMemo"})},
+        {QStringLiteral("RemitterBank"), r.drawerBank.trimmed(), QStringLiteral("出票人开户银行"), JzdField::DrawerBank, as({"cprbank"})},
+        {QStringLiteral("RemitterAccount"), r.drawerAccount.trimmed(), QStringLiteral("出票人帐号"), JzdField::DrawerAccount,
+         as({"cprzh"})},
+        {QStringLiteral("PayeeName"), r.payee.trimmed(), QStringLiteral("收款人全称"), JzdField::Payee, as({"skr", "@SkrMemo"})},
+        {QStringLiteral("PayeeBank"), r.payeeBank.trimmed(), QStringLiteral("收款人开户银行"), JzdField::PayeeBank, as({"skrbank"})},
+        {QStringLiteral("PayeeAccount"), r.payeeAccount.trimmed(), QStringLiteral("收款人帐号"), JzdField::PayeeAccount, as({"skrzh"})},
+        {QStringLiteral("Notes"), r.notes.trimmed(), QStringLiteral("备注"), JzdField::Notes, as({"notes"})},
+        {QStringLiteral("BillType"), r.billType.trimmed(), QStringLiteral("票据种类"), JzdField::BillType, as({"pjzl"})},
+        {QStringLiteral("BillNumber"), r.billNumber.trimmed(), QStringLiteral("票据号码"), JzdField::BillNumber, as({"pjhm"})},
         {QStringLiteral("CurrencyStyle"), r.currencySymbol, QStringLiteral("币种"), JzdField::Currency},
     };
 }
@@ -392,6 +399,7 @@ void TBankJZDInputFrm::buildForm()
     LCurrency = cells("LCurrency", stubCells);
     Image1->place(sncCurrencyLabel2, {175.5, 61.5, 35.0, 4.0});
     Image1->place(LCurrency, {175.5, 65.5, 35.0, 6.0});
+    showWhereAmountIsTyped(CNMoneyEdit, {Currency, sncCurrencyLabel1, LCurrency, sncCurrencyLabel2});
 
     // Entry order: drawer, payee, amount, bills, notes.
     QWidget::setTabOrder(CPRMCEdit, CPRZHEdit);
@@ -645,7 +653,7 @@ QList<EntryWindow::ColumnText> TBankJZDInputFrm::columnTexts() const
 {
     QList<ColumnText> texts;
     for (const JzdColumnText &t : jzdColumnTexts(printRecord()))
-        texts.append({Table, t.column, t.text, t.caption, focusOf(t.field)});
+        texts.append({Table, t.column, t.text, t.caption, focusOf(t.field), t.printedAs});
     return texts;
 }
 

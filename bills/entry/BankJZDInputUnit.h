@@ -73,6 +73,7 @@ struct JzdColumnText
     QString text;
     QString caption;
     JzdField field;
+    QStringList printedAs = {}; // its report variables and name views ("@CprMemo")
 };
 QList<JzdColumnText> jzdColumnTexts(const JzdPrintRecord &record);
 // The bank_jzd row of a slip: the INSERT (two lines) and its parameters, texts trimmed.

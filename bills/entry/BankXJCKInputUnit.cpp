@@ -118,7 +118,7 @@ QWidget *TBankXJCKInputFrm::buildSlip()
     const QList<QPair<QString, QWidget *>> rows{
         {QStringLiteral("存款人全称(&N)："), ckrEdit}, {QStringLiteral("存款人开户行(&K)："), ckrbankEdit},
         {QStringLiteral("存款人帐号(&Z)："), ckrzhEdit}, {QStringLiteral("款项来源(&L)："), KXLYEdit},
-        {QStringLiteral("交款人(&J)："), JKREdit},      {QStringLiteral("金额(小写)(&M)："), MoneyEdit},
+        {QStringLiteral("交款人(&J)："), JKREdit},      {QStringLiteral("金额(小写)(&A)："), MoneyEdit},
     };
     for (int i = 0; i < rows.size(); ++i) {
         auto *caption = new QLabel(rows[i].first, slip);
@@ -201,13 +201,15 @@ void TBankXJCKInputFrm::checkRules()
 QList<EntryWindow::ColumnText> TBankXJCKInputFrm::columnTexts() const
 {
     return {
-        {Table, QStringLiteral("Depositor"), ckrEdit->text().trimmed(), QStringLiteral("存款人全称"), ckrzhEdit},
+        {Table, QStringLiteral("Depositor"), ckrEdit->text().trimmed(), QStringLiteral("存款人全称"), ckrzhEdit,
+         {QStringLiteral("@ckrMemo")}},
         {Table, QStringLiteral("DepositorAccount"), ckrzhEdit->currentText().trimmed(), QStringLiteral("存款人帐号"),
-         ckrzhEdit},
+         ckrzhEdit, {QStringLiteral("ckrzh")}},
         {Table, QStringLiteral("DepositorBank"), ckrbankEdit->currentText().trimmed(), QStringLiteral("存款人开户行"),
-         ckrbankEdit},
-        {Table, QStringLiteral("FundSource"), KXLYEdit->currentText().trimmed(), QStringLiteral("款项来源"), KXLYEdit},
-        {Table, QStringLiteral("SavingMan"), JKREdit->text().trimmed(), QStringLiteral("交款人"), JKREdit},
+         ckrbankEdit, {QStringLiteral("ckrbank")}},
+        {Table, QStringLiteral("FundSource"), KXLYEdit->currentText().trimmed(), QStringLiteral("款项来源"), KXLYEdit,
+         {QStringLiteral("kxly")}},
+        {Table, QStringLiteral("SavingMan"), JKREdit->text().trimmed(), QStringLiteral("交款人"), JKREdit, {QStringLiteral("jkr")}},
         {Table, QStringLiteral("CurrencyKind"), currencyNameOf(BZComboBox), QStringLiteral("币种"), BZComboBox},
         {Table, QStringLiteral("CurrencyStyle"), currencySymbolOf(BZComboBox), QStringLiteral("币种"), BZComboBox},
     };

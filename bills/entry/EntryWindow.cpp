@@ -1,11 +1,14 @@
 #include "bills/entry/EntryWindow.h"
 #include "data/DataMUnit.h"
+#include "data/FieldCaptions.h"
 #include "data/Globals.h"
 #include "data/InterfaceLanguage.h"
 #include "data/InputHelpers.h"
 #include "data/ErrorTexts.h"
 #include "data/MessageTable.h"
 #include "data/MsgBox.h"
+#include "data/ReportFunctions.h"
+#include "data/TemplateStore.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DbError.h"
 #include "libs/report/AmountCells.h"
@@ -43,7 +46,52 @@ std::function<QDate()> &clockSlot()
     return clock;
 }
 
+// While the save checks what will print, a view rule that fails says nothing and ends only the
+// check: telling the clerk about the template is the print's business.
+bool quietViewRules = false;
+struct ViewRuleFailed
+{
+};
+
+[[noreturn]] void viewRuleFails(const QString &message)
+{
+    if (quietViewRules)
+        throw ViewRuleFailed();
+    MsgBox(message, MsgInformation);
+    Abort();
+}
+
+// The text and money objects through which one of the clerk's texts reaches the paper.
+QStringList objectsPrinting(const ReportDocument &document, const QStringList &printedAs)
+{
+    QStringList names;
+    for (const ReportPage &page : document.pages)
+        for (const ReportObject &o : page.objects) {
+            if (o.type != ReportObject::Type::Text && o.type != ReportObject::Type::Money)
+                continue;
+            bool prints = false;
+            for (const QString &as : printedAs) {
+                if (as.startsWith(u'@'))
+                    prints = prints || o.name.compare(QStringView(as).mid(1), Qt::CaseInsensitive) == 0;
+                else
+                    for (const ReportReference &r : o.parsedText.references())
+                        prints = prints || (!r.condition && r.variable.compare(as, Qt::CaseInsensitive) == 0);
+            }
+            if (prints)
+                names << o.name;
+        }
+    return names;
+}
+
 } // namespace
+
+struct EntryWindow::PrintFit
+{
+    QByteArray data;          // the template as stored
+    ReportKind kind = ReportKind::FreeForm;
+    QString typeCode;
+    std::optional<ReportDocument> document; // without its pictures: only texts are measured
+};
 
 // ---------------------------------------------------------------------------------------------
 // The skeleton
@@ -159,12 +207,94 @@ void EntryWindow::checkColumnWidths()
 void EntryWindow::checkColumnTexts(const QList<ColumnText> &texts)
 {
     for (const ColumnText &t : texts) {
+        // Pasted text can carry them; no printer shows them and no cell holds them.
+        if (hasControlCharacters(t.text))
+            failCheck(fillMessage(SCnMsgFieldControlCharacters, InterfaceText(t.caption)), t.focus);
         int width = 0;
         for (const FieldDef &def : DataM->ConnData->fieldDefs(t.table))
             if (def.name.compare(t.column, Qt::CaseInsensitive) == 0)
                 width = def.type == FieldType::Text ? def.size : 0;
         if (width > 0 && t.text.size() > width)
             failCheck(Counterparty::tooLongMessage(t.caption, width), t.focus);
+    }
+}
+
+void EntryWindow::checkPrintFit(const QList<ColumnText> &texts)
+{
+    std::optional<StoredTemplate> stored;
+    try {
+        stored = TemplateStore::findByCode(*DataM->ConnData, m_templateCode);
+    } catch (const DbError &) {
+        return; // the print reads it again and says what is wrong
+    }
+    if (!stored)
+        return;
+    if (!m_printFit)
+        m_printFit = std::make_unique<PrintFit>();
+    PrintFit &fit = *m_printFit;
+    if (fit.data != stored->data || !fit.document) {
+        // Read once for each template as stored; its pictures are of no account here.
+        fit.data = stored->data;
+        fit.kind = stored->isGrid ? ReportKind::Grid : ReportKind::FreeForm;
+        fit.typeCode = stored->typeCode;
+        fit.document = ReportDocument::fromJson(stored->data, nullptr);
+        if (fit.document)
+            for (ReportPage &page : fit.document->pages)
+                page.objects.removeIf([](const ReportObject &o) { return o.type == ReportObject::Type::Picture; });
+    }
+    if (!fit.document || fit.document->kind != fit.kind)
+        return;
+    ReportEngine engine(fit.kind);
+    engine.setUserFunctionHandler(RMReport1UserFunction);
+    engine.setFieldNamer(fieldCaptioner(fit.typeCode));
+    if (!engine.setDocument(*fit.document, nullptr))
+        return;
+    if (m_currencyBox)
+        CurrentCurrencySymbol = currencySymbolOf(m_currencyBox);
+    preparePrint();
+    quietViewRules = true;
+    try {
+        setReportVariables(engine, fit.kind == ReportKind::Grid);
+    } catch (const ViewRuleFailed &) {
+        quietViewRules = false;
+        return;
+    } catch (...) {
+        quietViewRules = false;
+        throw;
+    }
+    quietViewRules = false;
+
+    for (const ColumnText &t : texts) {
+        if (t.printedAs.isEmpty() || t.text.isEmpty())
+            continue;
+        for (const QString &object : objectsPrinting(engine.document(), t.printedAs)) {
+            if (engine.objectFits(object) != false)
+                continue;
+            // How many of the characters as typed the box holds: the longest beginning of the
+            // text that fits, found by halving.
+            const auto printAs = [&](const QString &value) {
+                for (const QString &as : t.printedAs) {
+                    if (as.startsWith(u'@'))
+                        engine.setViewText(as.mid(1), value);
+                    else
+                        engine.setText(as, value);
+                }
+            };
+            int low = 0, high = int(t.text.size());
+            while (low < high) {
+                const int middle = (low + high + 1) / 2;
+                printAs(t.text.left(middle));
+                if (engine.objectFits(object) == true)
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            // A box that holds nothing at all is the template's to mend, not the text's.
+            failCheck(low == 0 ? fillMessage(SCnMsgFieldBoxTooSmall, InterfaceText(t.caption))
+                               : fillMessage(SCnMsgFieldDoesNotPrint, {InterfaceText(t.caption), QString::number(low),
+                                                                       QString::number(t.text.size())}),
+                      t.focus);
+        }
     }
 }
 
@@ -211,6 +341,8 @@ bool EntryWindow::saveSequence()
         checkColumnWidths(); // fields may have changed since the checks passed
         checkValueRanges();
     }
+    // Before anything is stored or written back: what is saved must print.
+    checkPrintFit(columnTexts());
     if (m_currencyBox)
         CurrentCurrencySymbol = currencySymbolOf(m_currencyBox);
     prepareSave();
@@ -262,6 +394,13 @@ void EntryWindow::TBPrintClick()
     DataM->LoadReportTemplate(m_templateCode, CurrentReportName, isGrid);
     setReportVariables(*DataM->engineFor(isGrid), isGrid);
     ShowPrintSetup(this, isGrid);
+}
+
+void showWhereAmountIsTyped(AmountEdit *edit, const QList<QWidget *> &displays)
+{
+    edit->setPlaceholderText(SCnAmountTypedHere);
+    for (QWidget *w : displays)
+        w->setToolTip(SCnAmountTypedElsewhere);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -518,7 +657,7 @@ QGridLayout *EntryWindow::startOptionBar(QWidget *bar, QDateEdit *&date, QComboB
     currency->setObjectName(QStringLiteral("BZComboBox"));
     currency->setMinimumContentsLength(6);
     m_currencyBox = currency;
-    grid->addWidget(barLabel(QStringLiteral("币种(&B)："), currency), 1, 0);
+    grid->addWidget(barLabel(QStringLiteral("币种(&C)："), currency), 1, 0);
     grid->addWidget(currency, 1, 1);
     return grid;
 }
@@ -895,14 +1034,10 @@ QString amountBoxRefusal(Money value, int cells, int decimals, const QString &sy
 void applyNameView(ReportEngine &report, const QString &view, const QString &name, const QString &missingMessage,
                    const QString &tooSmallMessage)
 {
-    if (!report.hasView(view)) {
-        MsgBox(missingMessage, MsgInformation);
-        Abort();
-    }
-    if (!report.isNameViewLargeEnough(view)) {
-        MsgBox(tooSmallMessage, MsgInformation);
-        Abort();
-    }
+    if (!report.hasView(view))
+        viewRuleFails(missingMessage);
+    if (!report.isNameViewLargeEnough(view))
+        viewRuleFails(tooSmallMessage);
     report.setViewText(view, name);
     report.setViewPrintable(view, true);
 }
@@ -910,10 +1045,8 @@ void applyNameView(ReportEngine &report, const QString &view, const QString &nam
 void applyMoneyViews(ReportEngine &report, const QStringList &views, const QString &symbol)
 {
     for (const QString &view : views) {
-        if (!report.isMoneyView(view)) {
-            MsgBox(SCnMsgMBJEMemoNotExist, MsgInformation);
-            Abort();
-        }
+        if (!report.isMoneyView(view))
+            viewRuleFails(SCnMsgMBJEMemoNotExist);
         report.setMoneySymbol(view, symbol);
     }
 }

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -79,8 +80,10 @@ protected:
     virtual void clearEntry() = 0;
     // The window's rules in order; a failing rule calls failCheck (or Abort after a question).
     virtual void checkRules() = 0;
-    // Texts bound for columns of limited width, checked on every save so that nothing the
-    // database would refuse gets as far as the transaction.
+    // Texts the clerk typed, checked on every save so that nothing the database would refuse
+    // gets as far as the transaction and nothing is stored that cannot print: a text longer than
+    // its column, a text holding a control character, a text that does not fit its box on the
+    // window's template. A text printed but not stored has no table.
     struct ColumnText
     {
         QString table;
@@ -88,6 +91,8 @@ protected:
         QString text;
         QString caption; // the field as the user knows it
         QWidget *focus;
+        // The report variables it prints through, and the name views it fills ("@CprMemo").
+        QStringList printedAs = {};
     };
     virtual QList<ColumnText> columnTexts() const { return {}; }
     // Values the database would refuse for another reason than width (a count beyond its
@@ -117,9 +122,14 @@ protected:
     // --- For the windows ---------------------------------------------------------------------
     // Shows the information box, moves the focus to the field and ends the action.
     [[noreturn]] void failCheck(const QString &message, QWidget *focus);
-    // Refuses a text longer than its column, naming the field.
+    // Refuses a text longer than its column or holding a control character, naming the field.
     void checkColumnWidths();
     void checkColumnTexts(const QList<ColumnText> &texts);
+    // Refuses a text that its box on the window's template cannot hold even at the smallest
+    // size the print allows, naming the field and how many of its characters fit. The template
+    // is read as the print reads it; a template that is missing, damaged or refused by a view
+    // rule is left for the print to report.
+    void checkPrintFit(const QList<ColumnText> &texts);
     // Refuses an amount that its box of cells cannot hold, naming the integer digits it takes.
     void checkAmountBox(Money value, int cells, int decimals, const QString &symbol, QWidget *focus);
     // The field being edited runs its leave handling (the amount is rounded and spelled out).
@@ -158,6 +168,8 @@ protected:
 private:
     QDateEdit *newDateEdit(QWidget *bar);
 
+    struct PrintFit;
+    std::unique_ptr<PrintFit> m_printFit; // the template as the fit check last read it
     QString m_billName;
     QString m_templateCode;
     bool m_validated = false;
@@ -284,6 +296,10 @@ private:
     bool m_showingFigures = false; // the text is the typed figures, not the capitals
     bool m_caretToEnd = false;     // the mouse press that brought the focus is still to come
 };
+
+// Where the amount is typed, said where the clerk looks first: the empty amount edit asks for
+// the amount, and the cells and stub lines that only show it say where it is typed.
+void showWhereAmountIsTyped(AmountEdit *edit, const QList<QWidget *> &displays);
 
 // A save that cannot be made for a reason the user can act on: the save shows "保存失败！" and
 // this text (already in the user's language) and stores nothing.

@@ -197,28 +197,31 @@ void TSFSYEMSInputFrm::checkRules()
 QList<EntryWindow::ColumnText> TSFSYEMSInputFrm::columnTexts() const
 {
     const QString t = QStringLiteral("EMS_SFSY");
-    auto row = [&t](const char *column, QLineEdit *edit, const char *caption) {
-        return ColumnText{t, QLatin1String(column), edit->text().trimmed(), QString::fromUtf8(caption), edit};
+    auto row = [&t](const char *column, QLineEdit *edit, const char *caption, std::initializer_list<const char *> printedAs) {
+        QStringList as;
+        for (const char *name : printedAs)
+            as << QLatin1String(name);
+        return ColumnText{t, QLatin1String(column), edit->text().trimmed(), QString::fromUtf8(caption), edit, as};
     };
     QList<ColumnText> texts{
-        row("SenderUnit", jjrdwEdit, "寄件人单位"),
-        row("SenderProvince", jjrdzsEdit, "寄件人地址省"),
-        row("SenderCity", jjrdzshiEdit, "寄件人地址市"),
-        row("SenderBorough", jjrdzqEdit, "寄件人地址区"),
-        row("SenderTown", jjrdzzEdit, "寄件人地址镇"),
-        row("SenderOther", jjrdzoEdit, "寄件人地址其它"),
-        row("Sender", jjrxmEdit, "寄件人姓名"),
-        row("SenderPhone", jjrdhEdit, "寄件人电话"),
-        row("RecipientsUnit", sjrdwEdit, "收件人单位"),
-        row("RecipientsProvince", sjrdzsEdit, "收件人地址省"),
-        row("RecipientsCity", sjrdzshiEdit, "收件人地址市"),
-        row("RecipientsBorough", sjrdzqEdit, "收件人地址区"),
-        row("RecipientsTown", sjrdzzEdit, "收件人地址镇"),
-        row("RecipientsOther", sjrdzoEdit, "收件人地址其它"),
-        row("Recipients", sjrxmEdit, "收件人姓名"),
-        row("RecipientsPhone", sjrdhEdit, "收件人电话"),
-        row("ThirdPartyAddress", dsfdzEdit, "第三方地址"),
-        row("MobileNumber", sjhmEdit, "手机号码"),
+        row("SenderUnit", jjrdwEdit, "寄件人单位", {"jjrdw", "@jjrdwMemo"}),
+        row("SenderProvince", jjrdzsEdit, "寄件人地址省", {"jjrdzs"}),
+        row("SenderCity", jjrdzshiEdit, "寄件人地址市", {"jjrdzshi"}),
+        row("SenderBorough", jjrdzqEdit, "寄件人地址区", {"jjrdzq"}),
+        row("SenderTown", jjrdzzEdit, "寄件人地址镇", {"jjrdzz"}),
+        row("SenderOther", jjrdzoEdit, "寄件人地址其它", {"jjrdzo"}),
+        row("Sender", jjrxmEdit, "寄件人姓名", {"jjrxm"}),
+        row("SenderPhone", jjrdhEdit, "寄件人电话", {"jjrdh"}),
+        row("RecipientsUnit", sjrdwEdit, "收件人单位", {"sjrdw"}),
+        row("RecipientsProvince", sjrdzsEdit, "收件人地址省", {"sjrdzs"}),
+        row("RecipientsCity", sjrdzshiEdit, "收件人地址市", {"sjrdzshi"}),
+        row("RecipientsBorough", sjrdzqEdit, "收件人地址区", {"sjrdzq"}),
+        row("RecipientsTown", sjrdzzEdit, "收件人地址镇", {"sjrdzz"}),
+        row("RecipientsOther", sjrdzoEdit, "收件人地址其它", {"sjrdzo"}),
+        row("Recipients", sjrxmEdit, "收件人姓名", {"sjrxm"}),
+        row("RecipientsPhone", sjrdhEdit, "收件人电话", {"sjrdh"}),
+        row("ThirdPartyAddress", dsfdzEdit, "第三方地址", {"dsfdz"}),
+        row("MobileNumber", sjhmEdit, "手机号码", {"sjhm"}),
     };
     texts << companyColumnTexts();
     return texts;

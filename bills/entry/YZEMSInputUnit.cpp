@@ -160,19 +160,19 @@ void TYZEMSInputFrm::checkRules()
 QList<EntryWindow::ColumnText> TYZEMSInputFrm::columnTexts() const
 {
     return QList<ColumnText>{
-        {Table, QStringLiteral("SenderUnit"), jjrdwEdit->text().trimmed(), QStringLiteral("寄件人单位"), jjrdzEdit},
-        {Table, QStringLiteral("SenderAddress"), jjrdzEdit->text().trimmed(), QStringLiteral("寄件人地址"), jjrdzEdit},
-        {Table, QStringLiteral("Sender"), jjrxmEdit->text().trimmed(), QStringLiteral("寄件人姓名"), jjrxmEdit},
-        {Table, QStringLiteral("SenderPhone"), jjrdhEdit->text().trimmed(), QStringLiteral("寄件人电话"), jjrdhEdit},
-        {Table, QStringLiteral("SenderPostcode"), jjrybEdit->text().trimmed(), QStringLiteral("寄件人邮编"), jjrybEdit},
-        {Table, QStringLiteral("RecipientsUnit"), sjrdwEdit->text().trimmed(), QStringLiteral("收件人单位"), sjrdwEdit},
-        {Table, QStringLiteral("RecipientsAddress"), sjrdzEdit->text().trimmed(), QStringLiteral("收件人地址"), sjrdzEdit},
-        {Table, QStringLiteral("Recipients"), sjrxmEdit->text().trimmed(), QStringLiteral("收件人姓名"), sjrxmEdit},
-        {Table, QStringLiteral("RecipientsPhone"), sjrdhEdit->text().trimmed(), QStringLiteral("收件人电话"), sjrdhEdit},
-        {Table, QStringLiteral("RecipientsPostcode"), sjrybEdit->text().trimmed(), QStringLiteral("收件人邮编"), sjrybEdit},
-        {Table, QStringLiteral("RecipientsCity"), sjrSXEdit->text().trimmed(), QStringLiteral("收件人城市"), sjrSXEdit},
-        {Table, QStringLiteral("GoodsName"), pmEdit->text().trimmed(), QStringLiteral("内件品名"), pmEdit},
-        {Table, QStringLiteral("amount"), slEdit->text().trimmed(), QStringLiteral("数量"), slEdit},
+        {Table, QStringLiteral("SenderUnit"), jjrdwEdit->text().trimmed(), QStringLiteral("寄件人单位"), jjrdzEdit, {QStringLiteral("jjrdw"), QStringLiteral("@jjrdwMemo")}},
+        {Table, QStringLiteral("SenderAddress"), jjrdzEdit->text().trimmed(), QStringLiteral("寄件人地址"), jjrdzEdit, {QStringLiteral("jjrdz")}},
+        {Table, QStringLiteral("Sender"), jjrxmEdit->text().trimmed(), QStringLiteral("寄件人姓名"), jjrxmEdit, {QStringLiteral("jjrxm")}},
+        {Table, QStringLiteral("SenderPhone"), jjrdhEdit->text().trimmed(), QStringLiteral("寄件人电话"), jjrdhEdit, {QStringLiteral("jjrdh")}},
+        {Table, QStringLiteral("SenderPostcode"), jjrybEdit->text().trimmed(), QStringLiteral("寄件人邮编"), jjrybEdit, {QStringLiteral("jjryb")}},
+        {Table, QStringLiteral("RecipientsUnit"), sjrdwEdit->text().trimmed(), QStringLiteral("收件人单位"), sjrdwEdit, {QStringLiteral("sjrdw")}},
+        {Table, QStringLiteral("RecipientsAddress"), sjrdzEdit->text().trimmed(), QStringLiteral("收件人地址"), sjrdzEdit, {QStringLiteral("sjrdz")}},
+        {Table, QStringLiteral("Recipients"), sjrxmEdit->text().trimmed(), QStringLiteral("收件人姓名"), sjrxmEdit, {QStringLiteral("sjrxm")}},
+        {Table, QStringLiteral("RecipientsPhone"), sjrdhEdit->text().trimmed(), QStringLiteral("收件人电话"), sjrdhEdit, {QStringLiteral("sjrdh")}},
+        {Table, QStringLiteral("RecipientsPostcode"), sjrybEdit->text().trimmed(), QStringLiteral("收件人邮编"), sjrybEdit, {QStringLiteral("sjryb")}},
+        {Table, QStringLiteral("RecipientsCity"), sjrSXEdit->text().trimmed(), QStringLiteral("收件人城市"), sjrSXEdit, {QStringLiteral("sjrshixian")}},
+        {Table, QStringLiteral("GoodsName"), pmEdit->text().trimmed(), QStringLiteral("内件品名"), pmEdit, {QStringLiteral("njpm")}},
+        {Table, QStringLiteral("amount"), slEdit->text().trimmed(), QStringLiteral("数量"), slEdit, {QStringLiteral("sl")}},
     } + companyColumnTexts(); // the company row takes the sender as typed
 }
 

@@ -223,26 +223,27 @@ void TYZTCEMSInputFrm::checkRules()
 
 QList<EntryWindow::ColumnText> TYZTCEMSInputFrm::columnTexts() const
 {
-    auto t = [](const char *column, const QLineEdit *edit, const QString &caption) {
-        return ColumnText{Table, QLatin1String(column), edit->text().trimmed(), caption, const_cast<QLineEdit *>(edit)};
+    auto t = [](const char *column, const QLineEdit *edit, const QString &caption, QStringList printedAs) {
+        return ColumnText{Table, QLatin1String(column), edit->text().trimmed(), caption, const_cast<QLineEdit *>(edit),
+                          std::move(printedAs)};
     };
     QList<ColumnText> texts{
-        t("SenderUnit", jjrdwEdit, QStringLiteral("寄件人单位")),
-        t("Sender", jjrxmEdit, QStringLiteral("寄件人姓名")),
-        t("SenderPhone", jjrdhEdit, QStringLiteral("寄件人电话")),
-        t("SenderBorough", jjrdzqEdit, QStringLiteral("寄件人地址区")),
-        t("SenderTown", jjrdzzEdit, QStringLiteral("寄件人地址镇")),
-        t("SenderRoad", jjrdzlEdit, QStringLiteral("寄件人地址路")),
-        t("SenderNumber", jjrdzhEdit, QStringLiteral("寄件人地址号")),
-        t("SenderOther", jjrdzoEdit, QStringLiteral("寄件人地址其它")),
-        t("RecipientsUnit", sjrdwEdit, QStringLiteral("收件人单位")),
-        t("Recipients", sjrxmEdit, QStringLiteral("收件人姓名")),
-        t("RecipientsPhone", sjrdhEdit, QStringLiteral("收件人电话")),
-        t("RecipientsBorough", sjrdzqEdit, QStringLiteral("收件人地址区")),
-        t("RecipientsTown", sjrdzzEdit, QStringLiteral("收件人地址镇")),
-        t("RecipientsRoad", sjrdzlEdit, QStringLiteral("收件人地址路")),
-        t("RecipientsNumber", sjrdzhEdit, QStringLiteral("收件人地址号")),
-        t("RecipientsOther", sjrdzoEdit, QStringLiteral("收件人地址其它")),
+        t("SenderUnit", jjrdwEdit, QStringLiteral("寄件人单位"), {QStringLiteral("jjrdw"), QStringLiteral("@jjrdwMemo")}),
+        t("Sender", jjrxmEdit, QStringLiteral("寄件人姓名"), {QStringLiteral("jjrxm")}),
+        t("SenderPhone", jjrdhEdit, QStringLiteral("寄件人电话"), {QStringLiteral("jjrdh")}),
+        t("SenderBorough", jjrdzqEdit, QStringLiteral("寄件人地址区"), {QStringLiteral("jjrdzq")}),
+        t("SenderTown", jjrdzzEdit, QStringLiteral("寄件人地址镇"), {QStringLiteral("jjrdzz")}),
+        t("SenderRoad", jjrdzlEdit, QStringLiteral("寄件人地址路"), {QStringLiteral("jjrdzl")}),
+        t("SenderNumber", jjrdzhEdit, QStringLiteral("寄件人地址号"), {QStringLiteral("jjrdzh")}),
+        t("SenderOther", jjrdzoEdit, QStringLiteral("寄件人地址其它"), {QStringLiteral("jjrdzo")}),
+        t("RecipientsUnit", sjrdwEdit, QStringLiteral("收件人单位"), {QStringLiteral("sjrdw")}),
+        t("Recipients", sjrxmEdit, QStringLiteral("收件人姓名"), {QStringLiteral("sjrxm")}),
+        t("RecipientsPhone", sjrdhEdit, QStringLiteral("收件人电话"), {QStringLiteral("sjrdh")}),
+        t("RecipientsBorough", sjrdzqEdit, QStringLiteral("收件人地址区"), {QStringLiteral("sjrdzq")}),
+        t("RecipientsTown", sjrdzzEdit, QStringLiteral("收件人地址镇"), {QStringLiteral("sjrdzz")}),
+        t("RecipientsRoad", sjrdzlEdit, QStringLiteral("收件人地址路"), {QStringLiteral("sjrdzl")}),
+        t("RecipientsNumber", sjrdzhEdit, QStringLiteral("收件人地址号"), {QStringLiteral("sjrdzh")}),
+        t("RecipientsOther", sjrdzoEdit, QStringLiteral("收件人地址其它"), {QStringLiteral("sjrdzo")}),
     };
     // The company row's columns are narrower for some of the sender's fields (号, the free line).
     return texts + companyColumnTexts();

@@ -2,6 +2,8 @@
 
 #include "bills/print/PrintUnit.h"
 #include "bills/print/designer/DesignerCanvas.h"
+#include "bills/print/designer/FlowLayout.h"
+#include "bills/print/designer/PictureSizeDialog.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
 #include "data/MessageTable.h"
@@ -14,6 +16,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -25,12 +28,16 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTime>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -43,6 +50,23 @@ DesignerLauncher &launcher()
 {
     static DesignerLauncher current;
     return current;
+}
+
+// The folder the designer's file dialogs start in: the one the last of them chose from, for as
+// long as the program runs; the program folder at first.
+QString &lastFolder()
+{
+    static QString folder;
+    if (folder.isEmpty())
+        folder = AppPath;
+    return folder;
+}
+
+QString rememberFolder(const QString &path)
+{
+    if (!path.isEmpty())
+        lastFolder() = QFileInfo(path).absolutePath();
+    return path;
 }
 
 QString number(double value)
@@ -64,8 +88,19 @@ bool sameObject(const ReportObject &a, const ReportObject &b)
         && a.lineWidth == b.lineWidth && a.pictureData == b.pictureData;
 }
 
-// The encoded bytes the engine keeps: PNG and JPEG as they are, anything else as PNG.
-QByteArray pictureBytes(const QString &path, QImage *image)
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, format, quality);
+    return bytes;
+}
+
+// The encoded bytes the engine keeps: PNG and JPEG as they are, anything else as PNG. A picture
+// too large for a template (a big scan, a noisy photo) is kept as JPEG, at a smaller size when
+// it must be. `stated` gets the size on paper the file states, from the file as it is.
+QByteArray pictureBytes(const QString &path, QImage *image, std::optional<QSizeF> *stated)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > ReportLimits::MaxPictureBytes * 4)
@@ -81,13 +116,21 @@ QByteArray pictureBytes(const QString &path, QImage *image)
     *image = reader.read();
     if (image->isNull())
         return {};
+    if (stated)
+        *stated = statedPictureSize(bytes, image->size());
     if ((format == "png" || format == "jpeg" || format == "jpg") && bytes.size() <= ReportLimits::MaxPictureBytes)
         return bytes;
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    image->save(&out, "PNG");
-    return png.size() <= ReportLimits::MaxPictureBytes ? png : QByteArray();
+    if (QByteArray png = encoded(*image, "PNG"); png.size() <= ReportLimits::MaxPictureBytes)
+        return png;
+    QImage smaller = *image;
+    for (int halvings = 0; halvings < 6 && !smaller.isNull(); ++halvings) {
+        if (QByteArray jpeg = encoded(smaller, "JPEG", 90); jpeg.size() <= ReportLimits::MaxPictureBytes) {
+            *image = smaller;
+            return jpeg;
+        }
+        smaller = smaller.scaled(smaller.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return {};
 }
 
 QStringList parts(const QString &message)
@@ -154,10 +197,12 @@ void OpenReportDesigner(ReportEngine &engine, QWidget *owner)
 }
 
 TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
-    : QDialog(owner), m_engine(engine), m_document(engine.document())
+    : QDialog(owner), m_engine(engine), m_document(engine.document()),
+      m_captions(DataM ? DataM->DesignTemplateTypeCode : QString())
 {
     setObjectName(QStringLiteral("ReportDesignerFrm"));
-    setWindowTitle(SCnDesignCaption + engine.reportName());
+    // "*" after the name while changes are not saved.
+    setWindowTitle(SCnDesignCaption + engine.reportName() + QStringLiteral("[*]"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setMinimumSize(900, 600);
@@ -166,15 +211,22 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
     m_undo = new QUndoStack(this);
     m_screenEngine = std::make_unique<ReportEngine>(engine.kind());
     m_screenEngine->setUserFunctionHandler(RMReport1UserFunction);
-    m_variables = designerVariables(DataM ? DataM->DesignTemplateTypeCode : QString(), m_document);
-    setDesignerSamples(*m_screenEngine, m_variables);
+    m_screenEngine->setFieldNamer([this](const ReportObject &o) { return fieldCaption(o); });
+    m_screenEngine->setReportName(engine.reportName());
+    setDesignVariables();
 
-    chooseOpenFile = [this](const QString &filter) { return QFileDialog::getOpenFileName(this, QString(), QString(), filter); };
-    chooseSaveFile = [this](const QString &filter) { return QFileDialog::getSaveFileName(this, QString(), QString(), filter); };
+    chooseOpenFile = [this](const QString &filter) {
+        return rememberFolder(QFileDialog::getOpenFileName(this, QString(), lastFolder(), filter));
+    };
+    chooseSaveFile = [this](const QString &filter) {
+        const QString proposed = QDir(lastFolder()).filePath(m_engine.reportName() + QStringLiteral(".json"));
+        return rememberFolder(QFileDialog::getSaveFileName(this, QString(), proposed, filter));
+    };
     choosePicture = chooseOpenFile;
 
     m_canvas = Canvas = new DesignerCanvas(this);
-    m_canvas->setPreparer([this](const ReportDocument &d) { return prepareForScreen(d); });
+    m_canvas->setPreparer([this](const ReportDocument &d, bool wholePage) { return prepareForScreen(d, wholePage); });
+    m_canvas->setFieldNamer([this](const ReportObject &o) { return fieldCaption(o); });
     m_canvas->setToolTip(SCnDesignHintOverflow);
 
     buildActions();
@@ -194,9 +246,14 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setWordWrap(true);
+    SavedLabel = new QLabel(this);
+    SavedLabel->setObjectName(QStringLiteral("SavedLabel"));
     PositionLabel = new QLabel(this);
     PositionLabel->setObjectName(QStringLiteral("PositionLabel"));
-    PositionLabel->setMinimumWidth(160);
+    // Room for the widest position, so that the row does not jump as the cursor moves.
+    PositionLabel->setMinimumWidth(PositionLabel->fontMetrics().horizontalAdvance(
+                                       fillMessage(SCnDesignPosition, {QStringLiteral("-1999.9"), QStringLiteral("-1999.9")}))
+                                   + 8);
 
     auto *side = new QSplitter(Qt::Vertical, this);
     side->addWidget(panel);
@@ -210,11 +267,11 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
 
     auto *statusRow = new QHBoxLayout;
     statusRow->addWidget(StatusLabel, 1);
+    statusRow->addWidget(SavedLabel);
     statusRow->addWidget(PositionLabel);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(ToolBar);
-    layout->addWidget(Palette);
+    layout->addWidget(ToolRows);
     layout->addWidget(main, 1);
     layout->addLayout(statusRow);
 
@@ -237,12 +294,43 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
         PositionLabel->setText(fillMessage(SCnDesignPosition, {number(std::round(mm.x() * 10) / 10),
                                                                number(std::round(mm.y() * 10) / 10)}));
     });
+    connect(m_canvas, &DesignerCanvas::zoomChanged, this, [this] { showZoom(); });
     connect(m_undo, &QUndoStack::canUndoChanged, ActUndo, &QAction::setEnabled);
     connect(m_undo, &QUndoStack::canRedoChanged, ActRedo, &QAction::setEnabled);
+    connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { showSaved(clean); });
     ActUndo->setEnabled(false);
     ActRedo->setEnabled(false);
 
     setCurrentPage(0);
+}
+
+QString TReportDesignerFrm::fieldCaption(const ReportObject &object) const
+{
+    return m_captions.caption(object);
+}
+
+void TReportDesignerFrm::setDesignVariables()
+{
+    m_variables = designerVariables(DataM ? DataM->DesignTemplateTypeCode : QString(), m_document);
+    setDesignerSamples(*m_screenEngine, m_variables, m_document);
+}
+
+void TReportDesignerFrm::showZoom()
+{
+    // The fit in use by name; any other zoom as its percentage, also one the wheel made.
+    const int percent = qRound(m_canvas->zoom() * 100);
+    if (m_canvas->fit() == DesignerCanvas::Fit::Width)
+        ZoomBox->setCurrentIndex(0);
+    else if (m_canvas->fit() == DesignerCanvas::Fit::Page)
+        ZoomBox->setCurrentIndex(1);
+    else
+        ZoomBox->setEditText(QStringLiteral("%1%").arg(percent));
+}
+
+void TReportDesignerFrm::showSaved(bool clean)
+{
+    setWindowModified(!clean);
+    SavedLabel->setText(clean ? QString() : SCnDesignNotSaved);
 }
 
 TReportDesignerFrm::~TReportDesignerFrm()
@@ -257,12 +345,23 @@ TReportDesignerFrm::~TReportDesignerFrm()
 
 void TReportDesignerFrm::buildActions()
 {
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    Palette = new QToolBar(this);
-    Palette->setObjectName(QStringLiteral("Palette"));
-    Palette->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The tools in groups that wrap onto more rows where the window is narrow (FlowLayout).
+    ToolRows = new QWidget(this);
+    ToolRows->setObjectName(QStringLiteral("ToolRows"));
+    auto *rows = new FlowLayout(ToolRows, 0);
+    const auto bar = [this, rows](const char *name) {
+        auto *b = new QToolBar(ToolRows);
+        b->setObjectName(QLatin1String(name));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMovable(false);
+        rows->addWidget(b);
+        return b;
+    };
+    ToolBar = bar("ToolBar");
+    AlignBar = bar("AlignBar");
+    OutputBar = bar("OutputBar");
+    Palette = bar("Palette");
+    ViewBar = bar("ViewBar");
     const auto make = [this](QToolBar *bar, const char *name, const QString &text, const QKeySequence &key,
                              std::function<void()> slot) {
         auto *a = new QAction(text, this);
@@ -290,20 +389,18 @@ void TReportDesignerFrm::buildActions()
         pasteClipboard();
     });
     ActDelete = make(ToolBar, "ActDelete", QStringLiteral("删除"), QKeySequence::Delete, [this] { deleteSelection(); });
-    ToolBar->addSeparator();
-    ActAlignLeft = make(ToolBar, "ActAlignLeft", QStringLiteral("左对齐"), QKeySequence(), [this] { align(0); });
-    ActAlignRight = make(ToolBar, "ActAlignRight", QStringLiteral("右对齐"), QKeySequence(), [this] { align(1); });
-    ActAlignTop = make(ToolBar, "ActAlignTop", QStringLiteral("顶端对齐"), QKeySequence(), [this] { align(2); });
-    ActAlignBottom = make(ToolBar, "ActAlignBottom", QStringLiteral("底端对齐"), QKeySequence(), [this] { align(3); });
-    ActSameWidth = make(ToolBar, "ActSameWidth", QStringLiteral("同宽"), QKeySequence(), [this] { align(4); });
-    ActSameHeight = make(ToolBar, "ActSameHeight", QStringLiteral("同高"), QKeySequence(), [this] { align(5); });
-    ActFront = make(ToolBar, "ActFront", QStringLiteral("移到最前"), QKeySequence(), [this] { reorder(true); });
-    ActBack = make(ToolBar, "ActBack", QStringLiteral("移到最后"), QKeySequence(), [this] { reorder(false); });
-    ToolBar->addSeparator();
-    ActTestPrint = make(ToolBar, "ActTestPrint", QStringLiteral("试打印"), QKeySequence::Print, [this] { TestPrintClick(); });
-    ActCalibration = make(ToolBar, "ActCalibration", QStringLiteral("校准页"), QKeySequence(), [this] { CalibrationClick(); });
-    ToolBar->addSeparator();
-    ActClose = make(ToolBar, "ActClose", QStringLiteral("关闭"), QKeySequence(), [this] { reject(); });
+    ActAlignLeft = make(AlignBar, "ActAlignLeft", QStringLiteral("左对齐"), QKeySequence(), [this] { align(0); });
+    ActAlignRight = make(AlignBar, "ActAlignRight", QStringLiteral("右对齐"), QKeySequence(), [this] { align(1); });
+    ActAlignTop = make(AlignBar, "ActAlignTop", QStringLiteral("顶端对齐"), QKeySequence(), [this] { align(2); });
+    ActAlignBottom = make(AlignBar, "ActAlignBottom", QStringLiteral("底端对齐"), QKeySequence(), [this] { align(3); });
+    ActSameWidth = make(AlignBar, "ActSameWidth", QStringLiteral("同宽"), QKeySequence(), [this] { align(4); });
+    ActSameHeight = make(AlignBar, "ActSameHeight", QStringLiteral("同高"), QKeySequence(), [this] { align(5); });
+    ActFront = make(AlignBar, "ActFront", QStringLiteral("移到最前"), QKeySequence(), [this] { reorder(true); });
+    ActBack = make(AlignBar, "ActBack", QStringLiteral("移到最后"), QKeySequence(), [this] { reorder(false); });
+    ActTestPrint = make(OutputBar, "ActTestPrint", QStringLiteral("试打印"), QKeySequence::Print, [this] { TestPrintClick(); });
+    ActCalibration = make(OutputBar, "ActCalibration", QStringLiteral("校准页"), QKeySequence(), [this] { CalibrationClick(); });
+    OutputBar->addSeparator();
+    ActClose = make(OutputBar, "ActClose", QStringLiteral("关闭"), QKeySequence(), [this] { reject(); });
 
     auto *objectsLabel = new QLabel(QStringLiteral("插入："), this);
     objectsLabel->setObjectName(QStringLiteral("ObjectsLabel"));
@@ -316,10 +413,9 @@ void TReportDesignerFrm::buildActions()
     Palette->addSeparator();
     ActImportPicture = make(Palette, "ActImportPicture", QStringLiteral("导入底图"), QKeySequence(), [this] { ImportPictureClick(); });
     ActRemovePicture = make(Palette, "ActRemovePicture", QStringLiteral("删除底图"), QKeySequence(), [this] { RemovePictureClick(); });
-    Palette->addSeparator();
     auto *paperLabel = new QLabel(QStringLiteral("纸张宽×高："), this);
     paperLabel->setObjectName(QStringLiteral("PaperLabel"));
-    Palette->addWidget(paperLabel);
+    ViewBar->addWidget(paperLabel);
     PaperWidth = new QDoubleSpinBox(this);
     PaperHeight = new QDoubleSpinBox(this);
     PaperWidth->setObjectName(QStringLiteral("PaperWidth"));
@@ -329,36 +425,56 @@ void TReportDesignerFrm::buildActions()
         box->setRange(ReportLimits::MinPaper, ReportLimits::MaxPaper);
         box->setSuffix(QStringLiteral(" 毫米"));
         box->setKeyboardTracking(false);
-        Palette->addWidget(box);
+        ViewBar->addWidget(box);
         connectAction(box, &QDoubleSpinBox::valueChanged, this, [this] { paperEdited(); });
     }
-    Palette->addSeparator();
+    ViewBar->addSeparator();
     auto *pageLabel = new QLabel(QStringLiteral("页："), this);
     pageLabel->setObjectName(QStringLiteral("PageLabel"));
-    Palette->addWidget(pageLabel);
+    ViewBar->addWidget(pageLabel);
     PageCombo = new QComboBox(this);
     PageCombo->setObjectName(QStringLiteral("PageCombo"));
-    Palette->addWidget(PageCombo);
+    // Room for the page's number beside the arrow, whatever a skin does to the box.
+    PageCombo->setMinimumWidth(PageCombo->fontMetrics().horizontalAdvance(QStringLiteral("888")) + 40);
+    ViewBar->addWidget(PageCombo);
     auto *zoomLabel = new QLabel(QStringLiteral("缩放："), this);
     zoomLabel->setObjectName(QStringLiteral("ZoomLabel"));
-    Palette->addWidget(zoomLabel);
+    ViewBar->addWidget(zoomLabel);
     ZoomBox = new QComboBox(this);
     ZoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    // A zoom of one's own can be typed ("125%", "125").
+    ZoomBox->setEditable(true);
+    ZoomBox->setInsertPolicy(QComboBox::NoInsert);
     ZoomBox->addItems(parts(SCnDesignFits));
     for (int percent : {50, 75, 100, 150, 200, 300, 400})
         ZoomBox->addItem(QStringLiteral("%1%").arg(percent), percent);
-    Palette->addWidget(ZoomBox);
-    connect(ZoomBox, &QComboBox::activated, this, [this](int index) {
+    ZoomBox->setMinimumContentsLength(8);
+    ZoomBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ViewBar->addWidget(ZoomBox);
+    const auto chooseZoom = [this](int index) {
         if (index == 0)
             m_canvas->setFit(DesignerCanvas::Fit::Width);
         else if (index == 1)
             m_canvas->setFit(DesignerCanvas::Fit::Page);
         else
             m_canvas->setZoom(ZoomBox->itemData(index).toInt() / 100.0);
+    };
+    connect(ZoomBox, &QComboBox::activated, this, chooseZoom);
+    connect(ZoomBox->lineEdit(), &QLineEdit::returnPressed, this, [this, chooseZoom] {
+        const int item = ZoomBox->findText(ZoomBox->currentText().trimmed());
+        if (item >= 0) {
+            chooseZoom(item);
+            return;
+        }
+        bool ok = false;
+        const double percent = QString(ZoomBox->currentText()).remove(u'%').trimmed().toDouble(&ok);
+        if (ok && percent > 0)
+            m_canvas->setZoom(percent / 100.0);
+        showZoom();
     });
-    ActGrid = make(Palette, "ActGrid", QStringLiteral("网格"), QKeySequence(), [this] { m_canvas->setGridVisible(ActGrid->isChecked()); });
+    ActGrid = make(ViewBar, "ActGrid", QStringLiteral("网格"), QKeySequence(), [this] { m_canvas->setGridVisible(ActGrid->isChecked()); });
     ActGrid->setCheckable(true);
-    ActSnap = make(Palette, "ActSnap", QStringLiteral("吸附网格"), QKeySequence(), [this] { m_canvas->setSnap(ActSnap->isChecked()); });
+    ActSnap = make(ViewBar, "ActSnap", QStringLiteral("吸附网格"), QKeySequence(), [this] { m_canvas->setSnap(ActSnap->isChecked()); });
     ActSnap->setCheckable(true);
 }
 
@@ -444,16 +560,45 @@ void TReportDesignerFrm::buildPanel(QWidget *panel)
     gridPlace->addWidget(GridTopEdit);
     gridForm->addRow(label("GridPlaceLabel", QStringLiteral("表格左、上：")), gridPlace);
 
+    // The field by what it prints; its internal name and content are there for those who need
+    // them, under 高级.
+    FieldCaption = new QLabel(this);
+    FieldCaption->setObjectName(QStringLiteral("FieldCaption"));
+    FieldCaption->setWordWrap(true);
+    FieldCaption->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont captionFont = FieldCaption->font();
+    captionFont.setBold(true);
+    FieldCaption->setFont(captionFont);
+    AdvancedButton = new QToolButton(this);
+    AdvancedButton->setObjectName(QStringLiteral("AdvancedButton"));
+    AdvancedButton->setText(QStringLiteral("高级"));
+    AdvancedButton->setCheckable(true);
+    AdvancedButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    AdvancedButton->setArrowType(Qt::RightArrow);
+    AdvancedButton->setAutoRaise(true);
+    AdvancedPanel = new QWidget(this);
+    AdvancedPanel->setObjectName(QStringLiteral("AdvancedPanel"));
+    auto *advanced = new QFormLayout(AdvancedPanel);
+    advanced->setContentsMargins(0, 0, 0, 0);
+    advanced->addRow(label("NameLabel", QStringLiteral("名称：")), NameEdit);
+    advanced->addRow(label("ContentLabel", QStringLiteral("内容：")), ContentEdit);
+    AdvancedPanel->setVisible(false);
+    connect(AdvancedButton, &QToolButton::toggled, this, [this](bool open) {
+        AdvancedButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        AdvancedPanel->setVisible(open);
+    });
+
     auto *form = new QFormLayout(panel);
-    form->addRow(label("NameLabel", QStringLiteral("名称：")), NameEdit);
+    form->addRow(label("FieldLabel", QStringLiteral("字段：")), FieldCaption);
     form->addRow(label("PositionLabelCaption", QStringLiteral("左、上、宽、高(毫米)：")), position);
-    form->addRow(label("ContentLabel", QStringLiteral("内容：")), ContentEdit);
     form->addRow(label("FontLabel", QStringLiteral("字体：")), FontBox);
     form->addRow(label("SizeLabel", QStringLiteral("字号：")), style);
     form->addRow(label("AlignLabel", QStringLiteral("对齐：")), alignRow);
     form->addRow(label("TextLabel", QStringLiteral("文字：")), flags);
     form->addRow(label("OutlineLabel", QStringLiteral("其他：")), flags2);
     form->addRow(label("SymbolLabel", QStringLiteral("金额符号：")), money);
+    form->addRow(AdvancedButton);
+    form->addRow(AdvancedPanel);
     form->addRow(GridPanel);
 
     connectAction(NameEdit, &QLineEdit::editingFinished, this, [this] { nameEdited(); });
@@ -559,14 +704,18 @@ bool TReportDesignerFrm::isModified() const
     return !m_undo->isClean();
 }
 
-std::optional<PreparedReport> TReportDesignerFrm::prepareForScreen(const ReportDocument &document)
+std::optional<PreparedReport> TReportDesignerFrm::prepareForScreen(const ReportDocument &document, bool wholePage)
 {
     QString error;
     std::optional<PreparedReport> prepared;
+    // The sample amount fills every cell of the amount boxes as they are now.
+    const QString amount = designerSampleAmount(m_document);
+    for (const DesignerVariable &v : m_variables)
+        if (v.kind != DesignerVariable::Kind::View && v.name.compare(u"Money", Qt::CaseInsensitive) == 0)
+            m_screenEngine->setValue(v.name, designerSampleValue(v, amount));
     if (m_screenEngine->setDocument(document, &error))
         prepared = m_screenEngine->prepare(&error);
-    if (&document != &m_document && document.pages.size() == 1 && document.pages[0].objects.size()
-                                                                  == m_document.pages.value(m_page).objects.size())
+    if (wholePage)
         m_prepareError = prepared ? QString() : error;
     return prepared;
 }
@@ -611,7 +760,7 @@ void TReportDesignerFrm::updateStatus()
     if (text.isEmpty()) {
         for (int i : selectedObjects())
             if (m_overflow.contains(i)) {
-                text = fillMessage(SCnDesignMsgOverflow, m_document.pages[m_page].objects[i].name);
+                text = fillMessage(SCnDesignMsgOverflow, fieldCaption(m_document.pages[m_page].objects[i]));
                 break;
             }
     }
@@ -657,6 +806,8 @@ void TReportDesignerFrm::fillPanel()
         e->setText(v ? number(*v) : QString());
         e->setModified(false);
     };
+    FieldCaption->setText(one ? fieldCaption(*selected.first())
+                              : any ? fillMessage(SCnDesignSeveralFields, QString::number(selected.size())) : QString());
     NameEdit->setText(one ? selected.first()->name : QString());
     NameEdit->setEnabled(one);
     const bool free = any && std::all_of(selected.begin(), selected.end(), [](const ReportObject *o) { return !o->cell; });
@@ -790,7 +941,7 @@ void TReportDesignerFrm::contentEdited()
         QString mistake;
         if (!ReportTextTemplate::parse(text, &mistake)) {
             fillPanel();
-            MsgBox(fillMessage(SCnDesignMsgExpression, {o.name, mistake}), MsgWarning);
+            MsgBox(fillMessage(SCnDesignMsgExpression, {fieldCaption(o), mistake}), MsgWarning);
             Abort();
         }
     }
@@ -823,7 +974,7 @@ void TReportDesignerFrm::nameEdited()
     if (name.isEmpty() || name.size() > ReportLimits::MaxNameLength)
         refuse(SCnDesignMsgBadName);
     if (requiredView(o.name))
-        refuse(fillMessage(SCnDesignMsgViewRequired, o.name));
+        refuse(fillMessage(SCnDesignMsgViewRequired, fieldCaption(o)));
     const auto [page, index] = m_document.findObject(name);
     if (index >= 0 && !(page == m_page && index == selection.first()))
         refuse(SCnDesignMsgNameExists);
@@ -963,12 +1114,12 @@ void TReportDesignerFrm::addInCell(int row, int column)
     insertObject(o);
 }
 
-bool TReportDesignerFrm::pickPicture(QByteArray *bytes, QImage *image)
+bool TReportDesignerFrm::pickPicture(QByteArray *bytes, QImage *image, std::optional<QSizeF> *stated)
 {
     const QString path = choosePicture(SCnDesignPictureFiles);
     if (path.isEmpty())
         return false;
-    *bytes = pictureBytes(path, image);
+    *bytes = pictureBytes(path, image, stated);
     if (bytes->isEmpty()) {
         MsgBox(fillMessage(SCnDesignMsgBadPicture, QFileInfo(path).fileName()), MsgWarning);
         Abort();
@@ -995,18 +1146,17 @@ void TReportDesignerFrm::ImportPictureClick()
 {
     QByteArray bytes;
     QImage image;
-    if (!pickPicture(&bytes, &image))
+    std::optional<QSizeF> stated;
+    if (!pickPicture(&bytes, &image, &stated))
         return;
     ReportPage after = m_document.pages[m_page];
-    // The size the scan says it has, from its resolution; else the paper's size.
-    const double mmWidth = image.dotsPerMeterX() > 0 ? image.width() * 1000.0 / image.dotsPerMeterX() : 0;
-    const double mmHeight = image.dotsPerMeterY() > 0 ? image.height() * 1000.0 / image.dotsPerMeterY() : 0;
-    const bool sized = mmWidth >= ReportLimits::MinPaper && mmWidth <= ReportLimits::MaxPaper
-        && mmHeight >= ReportLimits::MinPaper && mmHeight <= ReportLimits::MaxPaper;
-    if (sized && AskYesNo(fillMessage(SCnDesignMsgPaperFromPicture, {number(std::round(mmWidth)), number(std::round(mmHeight))}))) {
-        after.width = std::round(mmWidth);
-        after.height = std::round(mmHeight);
-    }
+    // The picture's size on paper, as its file states it or as the clerk measures the form;
+    // the paper takes it.
+    PictureSizeDialog size(image.size(), stated, QSizeF(after.width, after.height), this);
+    if (size.exec() != QDialog::Accepted)
+        return;
+    after.width = std::round(size.sizeMm().width() * 10) / 10;
+    after.height = std::round(size.sizeMm().height() * 10) / 10;
     int index = -1;
     for (int i = 0; i < after.objects.size() && index < 0; ++i)
         if (isFormPicture(after.objects[i]))
@@ -1021,7 +1171,7 @@ void TReportDesignerFrm::ImportPictureClick()
     }
     ReportObject &picture = after.objects[index];
     picture.pictureData = bytes;
-    picture.picture = QImage();
+    picture.picture = image;
     picture.rect = QRectF(0, 0, after.width, after.height);
     changePage(after, {});
 }
@@ -1045,7 +1195,7 @@ void TReportDesignerFrm::deleteSelection()
     selection.removeIf([&](int i) { return isFormPicture(page.objects[i]); });
     for (int i : selection)
         if (requiredView(page.objects[i].name)) {
-            MsgBox(fillMessage(SCnDesignMsgViewRequired, page.objects[i].name), MsgWarning);
+            MsgBox(fillMessage(SCnDesignMsgViewRequired, fieldCaption(page.objects[i])), MsgWarning);
             Abort();
         }
     if (selection.isEmpty())
@@ -1176,7 +1326,7 @@ void TReportDesignerFrm::gridEdited()
     for (const ReportObject &o : after.objects)
         if (o.cell && (o.cell->row + o.cell->rowSpan > rows.size() || o.cell->column + o.cell->columnSpan > columns.size())) {
             fillPanel();
-            MsgBox(fillMessage(SCnDesignMsgCellInUse, o.name), MsgWarning);
+            MsgBox(fillMessage(SCnDesignMsgCellInUse, fieldCaption(o)), MsgWarning);
             Abort();
         }
     g.columns = columns;
@@ -1199,8 +1349,10 @@ void TReportDesignerFrm::SaveClick()
     QString name = m_engine.reportName();
     bool saved = true;
     DataM->RMDesigner1SaveReport(&m_engine, name, false, saved);
-    if (saved)
+    if (saved) {
         m_undo->setClean();
+        SavedLabel->setText(fillMessage(SCnDesignSaved, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+    }
 }
 
 void TReportDesignerFrm::SaveAsClick()
@@ -1240,7 +1392,7 @@ void TReportDesignerFrm::OpenClick()
     if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
         error = fillMessage(SCnDesignMsgReadFailed, path);
     else
-        opened = ReportDocument::fromJson(file.readAll(), &error);
+        opened = ReportDocument::fromJson(file.readAll(), &error, [this](const ReportObject &o) { return fieldCaption(o); });
     if (opened && opened->kind != m_engine.kind()) {
         error = SCnDesignMsgWrongKind;
         opened.reset();
@@ -1251,8 +1403,7 @@ void TReportDesignerFrm::OpenClick()
         Abort();
     }
     m_undo->push(new DesignerDocumentCommand(*this, m_document, *opened));
-    m_variables = designerVariables(DataM ? DataM->DesignTemplateTypeCode : QString(), m_document);
-    setDesignerSamples(*m_screenEngine, m_variables);
+    setDesignVariables();
     fillVariables();
     setCurrentPage(0);
 }
@@ -1277,7 +1428,7 @@ void TReportDesignerFrm::printThroughSetup(const ReportDocument &document, bool 
         Abort();
     }
     if (samples)
-        setDesignerSamples(engine, m_variables);
+        setDesignerSamples(engine, m_variables, document);
     CurrentReportName = m_engine.reportName();
     engine.setReportName(CurrentReportName);
     ShowPrintSetup(this, isGrid);
@@ -1332,14 +1483,55 @@ ReportDocument TReportDesignerFrm::calibrationDocument() const
         if (y % 10 == 0)
             label(QRectF(0.4, y + 0.4, 8, 3), QString::number(y), 5, false);
     }
-    // The fields' outlines with their names, where the template prints them.
-    // A name longer than its field runs past the outline rather than failing the whole page.
+    // The fields' outlines with the names the clerk knows them by, where the template prints
+    // them: inside the box at its top, or, where that would cover another name (a small box
+    // with a long name) or the digits of an amount, above or below the box. A name that finds
+    // no free place takes its first place all the same: read with care beats not printed.
+    constexpr double LabelHeight = 3.6;
+    QList<QRectF> taken;
+    for (const ReportObject &o : source.objects)
+        if (o.printable && o.type == ReportObject::Type::Money && !o.plainAmount)
+            taken << o.rect;
     for (const ReportObject &o : source.objects) {
         if (isFormPicture(o) || o.type == ReportObject::Type::Line || !o.printable)
             continue;
         label(o.rect, QString(), 6, true);
-        const double width = qMax(o.rect.width(), reportTextWidth(o.name, ReportFont(), 6) + 1.0);
-        label(QRectF(o.rect.topLeft(), QSizeF(width, qMax(o.rect.height(), 3.0))), o.name, 6, false);
+        const QString caption = fieldCaption(o);
+        const double textWidth = reportTextWidth(caption, ReportFont(), 6) + 1.0;
+        const bool cellsInside = o.type == ReportObject::Type::Money && !o.plainAmount;
+        if (cellsInside) {
+            // Every cell outlined and holding a digit, so that each cell can be held against
+            // the form.
+            ReportObject cells = o;
+            cells.name = QStringLiteral("Cells%1").arg(++n);
+            cells.literal = true;
+            cells.currencySymbol.clear();
+            cells.gridLines = true;
+            cells.lineWidth = 0.15;
+            QString digits;
+            for (int i = 0; i < o.cells; ++i)
+                digits += QChar(u'0' + (i + 1) % 10);
+            cells.text = o.decimals > 0 ? digits.left(o.cells - o.decimals) + u'.' + digits.right(o.decimals) : digits;
+            page.objects.append(cells);
+        }
+        QList<QPointF> places;
+        if (!cellsInside)
+            places << o.rect.topLeft();
+        places << QPointF(o.rect.left(), o.rect.top() - LabelHeight - 0.2) << QPointF(o.rect.left(), o.rect.bottom() + 0.2);
+        QRectF name(places.first(), QSizeF(textWidth, LabelHeight));
+        for (const QPointF &at : places) {
+            const QRectF candidate(at, QSizeF(textWidth, LabelHeight));
+            if (candidate.top() < 0 || candidate.bottom() > page.height)
+                continue;
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRectF &r) { return r.intersects(candidate); })) {
+                name = candidate;
+                break;
+            }
+        }
+        taken << name;
+        const bool inside = name.topLeft() == o.rect.topLeft();
+        label(QRectF(name.topLeft(), QSizeF(qMax(textWidth, inside ? o.rect.width() : 0.0), qMax(LabelHeight, inside ? o.rect.height() : 0.0))),
+              caption, 6, false);
     }
     doc.pages = {page};
     return doc;
@@ -1354,9 +1546,23 @@ bool TReportDesignerFrm::confirmClose()
 {
     if (!isModified())
         return true;
-    if (!AskYesNo(SCnDesignMsgSaveChanges))
+    // Save, leave the changes, or go back to the design.
+    QMessageBox box(QMessageBox::Question, SCnMsgCaption, SCnDesignMsgSaveChanges,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("SaveChangesBox"));
+    box.button(QMessageBox::Yes)->setText(SCnMsgButtonYes);
+    box.button(QMessageBox::No)->setText(SCnMsgButtonNo);
+    box.button(QMessageBox::Cancel)->setText(SCnDesignButtonCancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return runUserAction([this] { SaveClick(); }) && !isModified();
+    case QMessageBox::No:
         return true;
-    return runUserAction([this] { SaveClick(); }) && !isModified();
+    default:
+        return false;
+    }
 }
 
 void TReportDesignerFrm::reject()

@@ -1,14 +1,16 @@
 // The report designer: one window for free-form and grid templates. The page is drawn by the
 // engine's own renderer over the form's picture (designer/DesignerCanvas), with a palette of
-// objects, a property panel for the selection, the variable list of the template's bill kind,
-// undo and redo of every change, the form picture imported from a scan or photo, a test print
-// and a calibration page through the print set-up, and template files (save under another name,
-// open). Saving validates the template in the engine and stores it through the data module's
-// designer save, with the design fields that template management filled.
+// objects, a property panel for the selection (each field named by what it prints, its internal
+// name and content under 高级), the variable list of the template's bill kind, undo and redo of
+// every change, the form picture imported from a scan or photo at the size the clerk confirms, a
+// test print and a calibration page through the print set-up, and template files (save under
+// another name, open). Saving validates the template in the engine and stores it through the
+// data module's designer save, with the design fields that template management filled.
 #pragma once
 
 #include "bills/print/designer/DesignerCommands.h"
 #include "bills/print/designer/DesignerVariables.h"
+#include "data/FieldCaptions.h"
 #include "libs/report/ReportDocument.h"
 #include "libs/report/ReportEngine.h"
 
@@ -26,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QToolBar;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUndoStack;
@@ -56,6 +59,8 @@ public:
     QList<int> selectedObjects() const;
     // The overflowing objects of the current page, by index.
     QSet<int> overflowingObjects() const { return m_overflow; }
+    // What the clerk calls a field of this template ("收款人").
+    QString fieldCaption(const ReportObject &object) const;
 
     void SaveClick();
     void SaveAsClick();
@@ -65,7 +70,8 @@ public:
     void TestPrintClick();
     void CalibrationClick();
 
-    // File choosers; tests replace them. An empty name cancels.
+    // File choosers; tests replace them. An empty name cancels. They start in the folder the
+    // last one chose from (the program folder at first).
     std::function<QString(const QString &filter)> chooseOpenFile;
     std::function<QString(const QString &filter)> chooseSaveFile;
     std::function<QString(const QString &filter)> choosePicture;
@@ -73,8 +79,14 @@ public:
     // The calibration page for the current page: a millimetre grid and the fields' outlines.
     ReportDocument calibrationDocument() const;
 
+    // The tools, in groups that wrap into rows: file and edit, alignment, printing and closing,
+    // the objects to insert and the form picture, paper and view.
+    QWidget *ToolRows;
     QToolBar *ToolBar;
+    QToolBar *AlignBar;
+    QToolBar *OutputBar;
     QToolBar *Palette;
+    QToolBar *ViewBar;
     QAction *ActOpen, *ActSaveAs, *ActSave, *ActUndo, *ActRedo, *ActCopy, *ActPaste, *ActDuplicate, *ActDelete;
     QAction *ActAlignLeft, *ActAlignRight, *ActAlignTop, *ActAlignBottom, *ActSameWidth, *ActSameHeight;
     QAction *ActFront, *ActBack, *ActGrid, *ActSnap, *ActImportPicture, *ActRemovePicture, *ActTestPrint,
@@ -87,6 +99,9 @@ public:
     DesignerCanvas *Canvas;
 
     // The property panel.
+    QLabel *FieldCaption;
+    QToolButton *AdvancedButton;
+    QWidget *AdvancedPanel;
     QLineEdit *NameEdit, *LeftEdit, *TopEdit, *WidthEdit, *HeightEdit, *ContentEdit, *SizeEdit, *SymbolEdit;
     QFontComboBox *FontBox;
     QCheckBox *BoldCheck, *ItalicCheck, *WrapCheck, *ShrinkCheck, *FrameCheck, *PrintableCheck;
@@ -96,6 +111,7 @@ public:
     QLineEdit *GridColumnsEdit, *GridRowsEdit, *GridLeftEdit, *GridTopEdit;
     QTreeWidget *VariableList;
     QLabel *StatusLabel;
+    QLabel *SavedLabel; // saved, or changes not saved yet
     QLabel *PositionLabel;
 
 protected:
@@ -112,7 +128,10 @@ private:
     void fillPanel();
     void updateOverflow();
     void updateStatus();
-    std::optional<PreparedReport> prepareForScreen(const ReportDocument &document);
+    std::optional<PreparedReport> prepareForScreen(const ReportDocument &document, bool wholePage);
+    void showZoom();
+    void showSaved(bool clean);
+    void setDesignVariables();
 
     // Applies `change` to every selected object as one undoable step.
     void editSelection(const std::function<void(ReportObject &)> &change, bool movableOnly = false);
@@ -133,7 +152,7 @@ private:
     void addPicture();
     // Asks for a picture file and reads it: false when the user cancels; a file that is no
     // picture the engine can keep ends the action with a message.
-    bool pickPicture(QByteArray *bytes, QImage *image);
+    bool pickPicture(QByteArray *bytes, QImage *image, std::optional<QSizeF> *stated = nullptr);
     void printThroughSetup(const ReportDocument &document, bool samples);
     QString uniqueName(const QString &stem, const ReportPage *extra = nullptr) const;
     bool requiredView(const QString &name) const;
@@ -150,6 +169,7 @@ private:
     QSet<int> m_overflow;
     QString m_prepareError;
     QList<ReportObject> m_clipboard;
+    FieldCaptions m_captions;
     bool m_filling = false;
 };
 

@@ -32,15 +32,28 @@ QString wherePage(int page)
     return reportText(ReportText::WherePage).arg(page + 1);
 }
 
-QString whereObject(int page, const ReportObject &o, int index)
+QString whereObject(int page, const ReportObject &o, int index, const ReportFieldNamer &namer)
 {
+    if (namer)
+        return wherePage(page) + reportText(ReportText::WhereField).arg(namer(o));
     const QString name = o.name.isEmpty() ? QStringLiteral("#%1").arg(index + 1) : o.name;
     return wherePage(page) + reportText(ReportText::WhereObject).arg(name);
 }
 
 [[noreturn]] void badField(const QString &where, const char *field)
 {
-    fail(reportText(ReportText::BadField).arg(where, QString::fromLatin1(field)));
+    const QString problem = reportFieldProblem(QString::fromLatin1(field));
+    fail(where.isEmpty() ? problem : reportText(ReportText::BadField).arg(where, problem));
+}
+
+[[noreturn]] void missingField(const QString &where, const char *field)
+{
+    fail(reportText(ReportText::MissingField).arg(where, reportFieldWord(QString::fromLatin1(field))));
+}
+
+QString tooMany(const char *what, int most)
+{
+    return reportText(ReportText::TooMany).arg(reportFieldWord(QString::fromLatin1(what))).arg(most);
 }
 
 // Typed readers: a key that is absent gives the default; a key of the wrong type is an error.
@@ -165,11 +178,23 @@ ReportFont readFont(const QJsonObject &o, const QString &where)
     return f;
 }
 
-ReportObject readObject(const QJsonObject &o, int page, int index, bool gridPage)
+ReportObject readObject(const QJsonObject &o, int page, int index, bool gridPage, const ReportFieldNamer &namer)
 {
+    // What names the field in a message is read first, without judging it.
     ReportObject obj;
     obj.name = o.value(QLatin1String("name")).toString();
-    const QString where = whereObject(page, obj, index);
+    const QString peekType = o.value(QLatin1String("type")).toString();
+    if (peekType == u"money")
+        obj.type = ReportObject::Type::Money;
+    else if (peekType == u"picture")
+        obj.type = ReportObject::Type::Picture;
+    else if (peekType == u"line")
+        obj.type = ReportObject::Type::Line;
+    obj.text = o.value(QLatin1String("text")).toString();
+    obj.literal = o.value(QLatin1String("literal")).toBool();
+    obj.printable = o.value(QLatin1String("printable")).toBool(true);
+    obj.frame = o.value(QLatin1String("frame")).toBool();
+    const QString where = whereObject(page, obj, index, namer);
     const QString type = readString(o, "type", QString(), where);
     if (type == u"text")
         obj.type = ReportObject::Type::Text;
@@ -197,7 +222,7 @@ ReportObject readObject(const QJsonObject &o, int page, int index, bool gridPage
         gc.rowSpan = readInt(c, "rowSpan", 1, 1, ReportLimits::MaxGridLines, where);
         gc.columnSpan = readInt(c, "columnSpan", 1, 1, ReportLimits::MaxGridLines, where);
         if (gc.row < 0 || gc.column < 0)
-            fail(reportText(ReportText::MissingField).arg(where, QStringLiteral("cell")));
+            missingField(where, "cell");
         obj.cell = gc;
     } else {
         obj.rect = QRectF(readNumber(o, "x", 0, where), readNumber(o, "y", 0, where), readNumber(o, "w", 0, where),
@@ -302,7 +327,7 @@ ReportVariable readVariable(const QJsonObject &o, int index)
 void checkName(const QString &name, const QString &where)
 {
     if (name.isEmpty())
-        fail(reportText(ReportText::MissingField).arg(where, QStringLiteral("name")));
+        missingField(where, "name");
     if (name.size() > ReportLimits::MaxNameLength)
         badField(where, "name");
     for (QChar c : name)
@@ -370,7 +395,8 @@ ReportDocument ReportDocument::empty(ReportKind kind)
     return d;
 }
 
-std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &json, QString *error)
+std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &json, QString *error,
+                                                      const ReportFieldNamer &namer)
 {
     try {
         QJsonParseError parseError;
@@ -393,20 +419,20 @@ std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &json, Q
         else if (kind == u"grid")
             d.kind = ReportKind::Grid;
         else
-            badField(QStringLiteral("report"), "kind");
+            badField(QString(), "kind");
 
-        const QJsonArray variables = readArray(root, "variables", QStringLiteral("report"));
+        const QJsonArray variables = readArray(root, "variables", QString());
         if (variables.size() > ReportLimits::MaxVariables)
-            fail(reportText(ReportText::TooMany).arg(QStringLiteral("variables")).arg(ReportLimits::MaxVariables));
+            fail(tooMany("variables", ReportLimits::MaxVariables));
         for (int i = 0; i < variables.size(); ++i) {
             if (!variables[i].isObject())
                 badField(reportText(ReportText::WhereVariable).arg(i + 1), "variables");
             d.variables.append(readVariable(variables[i].toObject(), i));
         }
 
-        const QJsonArray pages = readArray(root, "pages", QStringLiteral("report"));
+        const QJsonArray pages = readArray(root, "pages", QString());
         if (pages.size() > ReportLimits::MaxPages)
-            fail(reportText(ReportText::TooMany).arg(QStringLiteral("pages")).arg(ReportLimits::MaxPages));
+            fail(tooMany("pages", ReportLimits::MaxPages));
         for (int p = 0; p < pages.size(); ++p) {
             const QString where = wherePage(p);
             if (!pages[p].isObject())
@@ -427,7 +453,7 @@ std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &json, Q
                 const QJsonArray columns = readArray(go, "columns", where);
                 const QJsonArray rows = readArray(go, "rows", where);
                 if (columns.size() > ReportLimits::MaxGridLines || rows.size() > ReportLimits::MaxGridLines)
-                    fail(reportText(ReportText::TooMany).arg(where).arg(ReportLimits::MaxGridLines));
+                    fail(reportText(ReportText::BadField).arg(where, tooMany("grid", ReportLimits::MaxGridLines)));
                 for (const QJsonValue &c : columns) {
                     if (!c.isDouble())
                         badField(where, "columns");
@@ -442,16 +468,16 @@ std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &json, Q
             }
             const QJsonArray objects = readArray(po, "objects", where);
             if (objects.size() > ReportLimits::MaxObjectsPerPage)
-                fail(reportText(ReportText::TooMany).arg(where).arg(ReportLimits::MaxObjectsPerPage));
+                fail(reportText(ReportText::BadField).arg(where, tooMany("objects", ReportLimits::MaxObjectsPerPage)));
             for (int i = 0; i < objects.size(); ++i) {
                 if (!objects[i].isObject())
                     badField(where, "objects");
-                page.objects.append(readObject(objects[i].toObject(), p, i, page.grid.has_value()));
+                page.objects.append(readObject(objects[i].toObject(), p, i, page.grid.has_value(), namer));
             }
             d.pages.append(page);
         }
         QString validation;
-        if (!d.validate(&validation))
+        if (!d.validate(&validation, namer))
             fail(validation);
         return d;
     } catch (const LoadError &e) {
@@ -461,15 +487,15 @@ std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &json, Q
     }
 }
 
-bool ReportDocument::validate(QString *error)
+bool ReportDocument::validate(QString *error, const ReportFieldNamer &namer)
 {
     try {
         if (pages.isEmpty())
             fail(reportText(ReportText::NoPages));
         if (pages.size() > ReportLimits::MaxPages)
-            fail(reportText(ReportText::TooMany).arg(QStringLiteral("pages")).arg(ReportLimits::MaxPages));
+            fail(tooMany("pages", ReportLimits::MaxPages));
         if (variables.size() > ReportLimits::MaxVariables)
-            fail(reportText(ReportText::TooMany).arg(QStringLiteral("variables")).arg(ReportLimits::MaxVariables));
+            fail(tooMany("variables", ReportLimits::MaxVariables));
 
         QHash<QString, int> variableNames;
         for (int i = 0; i < variables.size(); ++i) {
@@ -520,12 +546,12 @@ bool ReportDocument::validate(QString *error)
                         badField(pageWhere, "rows");
             }
             if (page.objects.size() > ReportLimits::MaxObjectsPerPage)
-                fail(reportText(ReportText::TooMany).arg(pageWhere).arg(ReportLimits::MaxObjectsPerPage));
+                fail(reportText(ReportText::BadField).arg(pageWhere, tooMany("objects", ReportLimits::MaxObjectsPerPage)));
 
             QHash<QPair<int, int>, QString> occupied;
             for (int i = 0; i < page.objects.size(); ++i) {
                 ReportObject &o = page.objects[i];
-                const QString where = whereObject(p, o, i);
+                const QString where = whereObject(p, o, i, namer);
                 checkName(o.name, where);
                 const QString key = o.name.toCaseFolded();
                 if (objectNames.contains(key))

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <optional>
 
 enum class ReportKind { FreeForm, Grid };
@@ -114,6 +115,11 @@ struct ReportVariable
     ReportValue value() const;
 };
 
+struct ReportObject;
+// The name a field goes by in messages ("收款人" for the object "Memo2"); the application gives
+// one, else the object's own name is used.
+using ReportFieldNamer = std::function<QString(const ReportObject &)>;
+
 class ReportDocument
 {
 public:
@@ -124,18 +130,27 @@ public:
     // An empty report of a kind, with one A4 page (and one cell for a grid report).
     static ReportDocument empty(ReportKind kind);
 
-    // Reads and fully validates JSON; nothing and a reason in `error` when anything is wrong.
-    static std::optional<ReportDocument> fromJson(const QByteArray &json, QString *error);
+    // Reads and fully validates JSON; nothing and a reason in `error` when anything is wrong,
+    // naming the field with `namer` and saying in words what is wrong with it.
+    static std::optional<ReportDocument> fromJson(const QByteArray &json, QString *error,
+                                                  const ReportFieldNamer &namer = {});
     QByteArray toJson() const;
 
     // Checks sizes, counts, names (unique without regard to case), grid cells and pictures, and
     // parses every expression; fills the derived fields (grid rectangles, parsed texts, decoded
     // pictures). The designer calls it after editing.
-    bool validate(QString *error);
+    bool validate(QString *error, const ReportFieldNamer &namer = {});
 
     // Page and index of the object with this name (case-insensitive), or {-1, -1}.
     std::pair<int, int> findObject(const QString &name) const;
 };
+
+// The picture of the paper form behind a template's fields: a guide on the screen that never prints.
+inline const QString FormPictureName = QStringLiteral("FormPicture");
+inline bool isFormPicture(const ReportObject &o)
+{
+    return o.type == ReportObject::Type::Picture && !o.printable;
+}
 
 // Limits that every template must keep.
 namespace ReportLimits {

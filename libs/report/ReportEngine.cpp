@@ -36,6 +36,29 @@ QString textDoesNotFit(const QString &text, double pointSize)
     return reportText(ReportText::TextDoesNotFit).arg(shown, QString::number(pointSize));
 }
 
+// A text or an amount that does not fit its box, as opposed to a content that cannot be evaluated.
+// An amount's message names the box, which the catcher does: naming a field costs a little, so
+// it is done only when a field is refused.
+class FitError : public ReportError
+{
+public:
+    using ReportError::ReportError;
+    static FitError amount(const ReportDecimal &value)
+    {
+        FitError e{QString()};
+        e.m_amount = value.toString();
+        return e;
+    }
+    QString message(const QString &field) const
+    {
+        return m_amount.isEmpty() ? ReportError::message()
+                                  : reportText(ReportText::AmountDoesNotFit).arg(field, m_amount);
+    }
+
+private:
+    QString m_amount;
+};
+
 quint32 lineColor(AmountLineKind kind)
 {
     switch (kind) {
@@ -100,7 +123,7 @@ void ReportEngine::newReport()
 bool ReportEngine::loadFromData(const QByteArray &data, const QString &templateName, QString *error)
 {
     QString reason;
-    auto document = ReportDocument::fromJson(data, &reason);
+    auto document = ReportDocument::fromJson(data, &reason, m_namer);
     if (document && document->kind != m_kind) {
         reason = reportText(ReportText::WrongKind)
                      .arg(reportText(m_kind == ReportKind::Grid ? ReportText::KindGrid : ReportText::KindFreeForm));
@@ -148,7 +171,7 @@ bool ReportEngine::setDocument(ReportDocument document, QString *error)
                          .arg(reportText(m_kind == ReportKind::Grid ? ReportText::KindGrid : ReportText::KindFreeForm));
         return false;
     }
-    if (!document.validate(&reason)) {
+    if (!document.validate(&reason, m_namer)) {
         if (error)
             *error = reason;
         return false;
@@ -279,7 +302,7 @@ void addPlainAmount(PreparedPage &page, const ReportObject &o, const std::option
     item.color = o.color;
     const ReportTextFitting fitting = reportFitText(o, item.text);
     if (fitting.fit == ReportTextFit::Refused)
-        throw ReportError(reportText(ReportText::AmountDoesNotFit).arg(o.name, amount->toString()));
+        throw FitError::amount(*amount);
     item.font.size = fitting.pointSize;
     item.flags = fitting.flags;
     page.items.append(item);
@@ -312,7 +335,7 @@ void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &e
     if (fixed) {
         content = amountCellContent(*fixed, o.cells, o.decimals, o.currencySymbol, o.symbolAligned);
         if (content.overflow)
-            throw ReportError(reportText(ReportText::AmountDoesNotFit).arg(o.name, amount->toString()));
+            throw FitError::amount(*amount);
         if (content.symbolCell >= 0)
             symbol = amountSymbolPlace(content, g, int(std::ceil(reportTextWidth(o.currencySymbol, o.font, o.font.size) * Scale)));
     }
@@ -357,6 +380,27 @@ void addMoneyItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &e
         }
         page.items.append(item);
     }
+}
+
+void addFrame(PreparedPage &page, const ReportObject &o);
+
+void addTextItems(PreparedPage &page, const ReportObject &o, ReportEvaluator &ev)
+{
+    PreparedItem item;
+    item.kind = PreparedItem::Kind::Text;
+    item.printable = o.printable;
+    item.rect = o.rect;
+    item.text = o.parsedText.evaluate(ev);
+    item.font = o.font;
+    item.color = o.color;
+    const ReportTextFitting fitting = reportFitText(o, item.text);
+    if (fitting.fit == ReportTextFit::Refused)
+        throw FitError(textDoesNotFit(item.text, fitting.pointSize));
+    item.font.size = fitting.pointSize;
+    item.flags = fitting.flags;
+    page.items.append(item);
+    if (o.frame)
+        addFrame(page, o);
 }
 
 void addFrame(PreparedPage &page, const ReportObject &o)
@@ -417,33 +461,26 @@ std::optional<PreparedReport> ReportEngine::prepare(QString *error) const
     PreparedReport report;
     report.name = m_reportName;
     QHash<const ReportObject *, int> pictureIndex;
-    QString where;
+    const ReportObject *current = nullptr;
+    const auto failure = [&](const QString &message) {
+        if (error) {
+            const QString where = !current ? QString()
+                                  : m_namer ? reportText(ReportText::WhereField).arg(m_namer(*current))
+                                            : reportText(ReportText::WhereObject).arg(current->name);
+            *error = reportText(ReportText::PrepareFailed).arg(m_reportName, where + u'：' + message);
+        }
+    };
     try {
         for (int p = 0; p < m_document.pages.size(); ++p) {
             const ReportPage &source = m_document.pages[p];
             PreparedPage page;
             page.size = QSizeF(source.width, source.height);
             for (const ReportObject &o : source.objects) {
-                where = reportText(ReportText::WhereObject).arg(o.name);
+                current = &o;
                 switch (o.type) {
-                case ReportObject::Type::Text: {
-                    PreparedItem item;
-                    item.kind = PreparedItem::Kind::Text;
-                    item.printable = o.printable;
-                    item.rect = o.rect;
-                    item.text = o.parsedText.evaluate(evaluator);
-                    item.font = o.font;
-                    item.color = o.color;
-                    const ReportTextFitting fitting = reportFitText(o, item.text);
-                    if (fitting.fit == ReportTextFit::Refused)
-                        throw ReportError(textDoesNotFit(item.text, fitting.pointSize));
-                    item.font.size = fitting.pointSize;
-                    item.flags = fitting.flags;
-                    page.items.append(item);
-                    if (o.frame)
-                        addFrame(page, o);
+                case ReportObject::Type::Text:
+                    addTextItems(page, o, evaluator);
                     break;
-                }
                 case ReportObject::Type::Money:
                     addMoneyItems(page, o, evaluator);
                     break;
@@ -478,12 +515,34 @@ std::optional<PreparedReport> ReportEngine::prepare(QString *error) const
                 addGridLines(page, source);
             report.pages.append(page);
         }
+    } catch (const FitError &e) {
+        failure(e.message(current ? fieldName(*current) : QString()));
+        return std::nullopt;
     } catch (const ReportError &e) {
-        if (error)
-            *error = reportText(ReportText::PrepareFailed).arg(m_reportName, where + u'：' + e.message());
+        failure(e.message());
         return std::nullopt;
     }
     return report;
+}
+
+std::optional<bool> ReportEngine::objectFits(const QString &name) const
+{
+    const ReportObject *o = findObject(name);
+    if (!o || (o->type != ReportObject::Type::Text && o->type != ReportObject::Type::Money))
+        return std::nullopt;
+    ReportEngineEvaluator evaluator(*this);
+    PreparedPage scratch;
+    try {
+        if (o->type == ReportObject::Type::Text)
+            addTextItems(scratch, *o, evaluator);
+        else
+            addMoneyItems(scratch, *o, evaluator);
+    } catch (const FitError &) {
+        return false;
+    } catch (const ReportError &) {
+        return std::nullopt;
+    }
+    return true;
 }
 
 bool ReportEngine::print(QString *error)

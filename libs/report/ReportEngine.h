@@ -38,6 +38,9 @@ public:
 
     QString reportName() const { return m_reportName; }
     void setReportName(const QString &name) { m_reportName = name; }
+    // How messages name a field (the application's captions); it holds until replaced.
+    void setFieldNamer(ReportFieldNamer namer) { m_namer = std::move(namer); }
+    QString fieldName(const ReportObject &object) const { return m_namer ? m_namer(object) : object.name; }
 
     // --- Variables ----------------------------------------------------------------------
     // Names are compared without regard to case. A value set here holds until the next load;
@@ -68,6 +71,10 @@ public:
     // Evaluates every object; an unknown name, a failed function or an amount that does not
     // fit its box is an error and nothing is prepared.
     std::optional<PreparedReport> prepare(QString *error) const;
+    // Whether one text or money object's text, with the values set now, goes into its box as
+    // the print puts it there; nothing for another object, an unknown name or a content that
+    // cannot be evaluated (which the print reports).
+    std::optional<bool> objectFits(const QString &name) const;
 
     // The printer of the next print: a queue name, or "Default Printer"; an unknown name
     // means the default printer too.
@@ -114,6 +121,7 @@ private:
     QHash<QString, int> m_variableIndex;            // folded name → template variable
     QHash<QString, ReportValue> m_values;           // folded name → value set by the print
     ReportUserFunction m_userFunction;
+    ReportFieldNamer m_namer;
     QString m_printerName;
     int m_offsetLeft = 0;
     int m_offsetTop = 0;

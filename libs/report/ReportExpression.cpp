@@ -696,6 +696,92 @@ ReportTextTemplate ReportTextTemplate::literal(const QString &text)
     return t;
 }
 
+namespace {
+
+struct ReferenceContext
+{
+    QString function;
+    QString format;
+    bool condition = false;
+};
+
+void collectReferences(const ReportExprNode *node, const ReferenceContext &context, QList<ReportReference> &out)
+{
+    if (!node)
+        return;
+    using Kind = ReportExprNode::Kind;
+    switch (node->kind) {
+    case Kind::Literal:
+        return;
+    case Kind::Variable:
+        out.append({node->name, context.function, context.format, context.condition, QString()});
+        return;
+    case Kind::Call: {
+        if (node->name.compare(u"IIF", Qt::CaseInsensitive) == 0 && node->children.size() == 3) {
+            ReferenceContext decides = context;
+            decides.condition = true;
+            collectReferences(node->children[0].get(), decides, out);
+            collectReferences(node->children[1].get(), context, out);
+            collectReferences(node->children[2].get(), context, out);
+            return;
+        }
+        ReferenceContext inner = context;
+        inner.function = node->name;
+        inner.format.clear();
+        for (const auto &child : node->children)
+            if (child->kind == Kind::Literal && child->value.isText() && inner.format.isEmpty())
+                inner.format = child->value.textValue();
+        for (const auto &child : node->children)
+            collectReferences(child.get(), inner, out);
+        return;
+    }
+    case Kind::Negate:
+    case Kind::Not:
+        for (const auto &child : node->children)
+            collectReferences(child.get(), context, out);
+        return;
+    case Kind::Binary:
+        if (node->op == ReportBinaryOp::Equal && node->children.size() == 2) {
+            const ReportExprNode *a = node->children[0].get();
+            const ReportExprNode *b = node->children[1].get();
+            if (b->kind == Kind::Variable)
+                std::swap(a, b);
+            if (a->kind == Kind::Variable && b->kind == Kind::Literal) {
+                out.append({a->name, context.function, context.format, context.condition, b->value.toText()});
+                return;
+            }
+        }
+        for (const auto &child : node->children)
+            collectReferences(child.get(), context, out);
+        return;
+    }
+}
+
+} // namespace
+
+QList<ReportReference> ReportExpression::references() const
+{
+    QList<ReportReference> out;
+    collectReferences(m_root.get(), ReferenceContext(), out);
+    return out;
+}
+
+QList<ReportReference> ReportTextTemplate::references() const
+{
+    QList<ReportReference> out;
+    for (const Part &p : m_parts)
+        out += p.expression.references();
+    return out;
+}
+
+QString ReportTextTemplate::literalText() const
+{
+    QString s;
+    for (const Part &p : m_parts)
+        s += p.literal;
+    return s;
+}
+
 bool ReportTextTemplate::hasExpressions() const
 {
     for (const Part &p : m_parts)

@@ -54,6 +54,18 @@ private:
     ReportEvaluator &m_evaluator;
 };
 
+// A variable an expression reads, with what happens to it on its way to the page: the innermost
+// function it is passed to and that function's literal text argument (a format), or that it only
+// decides what prints (an IIF condition), compared there with a literal.
+struct ReportReference
+{
+    QString variable;
+    QString function;
+    QString format;
+    bool condition = false;
+    QString comparedWith;
+};
+
 class ReportExpression
 {
 public:
@@ -63,6 +75,8 @@ public:
 
     bool isNull() const { return !m_root; }
     ReportValue evaluate(ReportEvaluator &evaluator) const; // throws ReportError
+    // The variables it reads, in the order they appear.
+    QList<ReportReference> references() const;
 
 private:
     std::shared_ptr<const ReportExprNode> m_root;
@@ -78,6 +92,9 @@ public:
     static ReportTextTemplate literal(const QString &text);
 
     bool hasExpressions() const;
+    QList<ReportReference> references() const;
+    // The literal text between the expressions, joined.
+    QString literalText() const;
     QString evaluate(ReportEvaluator &evaluator) const; // throws ReportError
     // The value of a text that is one [expression] and nothing else (so a number stays a
     // number); otherwise the evaluated text.

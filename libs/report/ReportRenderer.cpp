@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -85,6 +86,50 @@ int reportTextFlags(const ReportObject &o)
     return flags;
 }
 
+namespace {
+
+// What a text needs at least, measured once at the floor size and scaled: unhinted metrics grow
+// linearly with the size. A size these bounds refuse cannot fit, so it is never laid out.
+class TextBounds
+{
+public:
+    TextBounds(const QString &text, const ReportFont &font)
+    {
+        const QImage &device = measuringDevice();
+        const QFontMetricsF metrics(reportQFont(font, ReportMinTextPointSize), &device);
+        const double toMm = MmPerInch / device.logicalDpiX();
+        for (const QStringView line : QStringView(text).split(u'\n')) {
+            const double width = metrics.horizontalAdvance(line.toString()) * toMm;
+            m_widest = std::max(m_widest, width);
+            m_total += width;
+            ++m_lines;
+        }
+        m_lineHeight = metrics.height() * toMm;
+    }
+
+    // A little slack, so that rounding in the layout never refuses what would fit.
+    bool mayFit(double pointSize, const QSizeF &box, bool wrap) const
+    {
+        constexpr double Slack = 0.95;
+        const double scale = pointSize / ReportMinTextPointSize;
+        const double lineHeight = m_lineHeight * scale * Slack;
+        if (m_lines * lineHeight > box.height())
+            return false;
+        if (!wrap)
+            return m_widest * scale * Slack <= box.width();
+        // Wrapped lines are no wider than the box, so the lines together need this much room.
+        return m_total * scale * lineHeight * Slack <= box.width() * box.height();
+    }
+
+private:
+    double m_widest = 0;
+    double m_total = 0;
+    double m_lineHeight = 0;
+    int m_lines = 0;
+};
+
+} // namespace
+
 ReportTextFitting reportFitText(const ReportObject &o, const QString &text)
 {
     ReportTextFitting r;
@@ -93,21 +138,34 @@ ReportTextFitting reportFitText(const ReportObject &o, const QString &text)
     if (text.isEmpty())
         return r;
     const QSizeF box = o.rect.size();
-    if (reportTextFits(text, o.font, r.pointSize, box, r.flags & ~Qt::TextWordWrap))
+    const bool wrap = o.wordWrap;
+    const TextBounds bounds(text, o.font);
+    const auto fits = [&](double size, int flags) {
+        return bounds.mayFit(size, box, flags & Qt::TextWordWrap) && reportTextFits(text, o.font, size, box, flags);
+    };
+    if (fits(r.pointSize, r.flags & ~Qt::TextWordWrap))
         return r;
-    if (o.wordWrap && reportTextFits(text, o.font, r.pointSize, box, r.flags)) {
+    if (wrap && fits(r.pointSize, r.flags)) {
         r.fit = ReportTextFit::Wraps;
         return r;
     }
-    // Whole and half points below the object's size; a wrapping object keeps wrapping.
-    for (double size = std::ceil(o.font.size * 2 - 1) / 2; size >= ReportMinTextPointSize; size -= 0.5)
-        if (reportTextFits(text, o.font, size, box, r.flags)) {
-            r.fit = ReportTextFit::Shrinks;
-            r.pointSize = size;
-            return r;
-        }
+    // Whole and half points below the object's size, down to the floor; a wrapping object keeps
+    // wrapping. The largest that fits is found by halving the range of half points.
     r.fit = ReportTextFit::Refused;
     r.pointSize = std::min(o.font.size, ReportMinTextPointSize);
+    int low = int(ReportMinTextPointSize * 2);
+    int high = int(std::ceil(o.font.size * 2 - 1));
+    if (high < low || !fits(low / 2.0, r.flags))
+        return r;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fits(middle / 2.0, r.flags))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    r.fit = ReportTextFit::Shrinks;
+    r.pointSize = low / 2.0;
     return r;
 }
 

@@ -32,7 +32,8 @@ double reportTextWidth(const QString &text, const ReportFont &font, double point
 int reportTextFlags(const ReportObject &object);
 
 // A text never gets cut at the edge of its box: it wraps where its object wraps, else it
-// shrinks, half a point at a time, down to this size; a text that still does not fit is refused.
+// shrinks to the largest half point that fits, down to this size; a text that still does not
+// fit is refused.
 inline constexpr double ReportMinTextPointSize = 6.0;
 
 enum class ReportTextFit {

@@ -54,6 +54,7 @@ enum class ReportText {
     SyntaxUnexpected,
     SyntaxEmpty,
     TextDoesNotFit,
+    WhereField,
     PreparedFileTooLarge,
     Count
 };
@@ -63,3 +64,8 @@ void setReportLanguage(int language);
 int reportLanguage();
 
 QString reportText(ReportText id);
+
+// A field of the template file in words ("左边位置" for "x"), and what is wrong when its value is
+// refused ("左边位置不是 -4000 到 4000 毫米之间的数"); the key itself for one this table lacks.
+QString reportFieldWord(const QString &key);
+QString reportFieldProblem(const QString &key);

@@ -427,8 +427,8 @@ void TestCashSlip::viewRules_data()
     QTest::newRow("ckrMemo missing") << true << "ckrMemo" << QSizeF() << SCnXJCKMsgCkrMemoNotExist << true;
     QTest::newRow("ckrMemo 29 wide") << true << "ckrMemo" << QSizeF(ReportUnits::toMm(29), 8) << SCnXJCKMsgCkrMemoSmall << true;
     QTest::newRow("ckrMemo 3 high") << true << "ckrMemo" << QSizeF(50, ReportUnits::toMm(3)) << SCnXJCKMsgCkrMemoSmall << true;
-    // Passes the window's check, but about a millimetre high: the print refuses the name in
-    // the print set-up rather than cut it, and the dialog stays for another try.
+    // Passes the window's check, but about a millimetre high: the save refuses the name rather
+    // than store a bill that cannot print.
     QTest::newRow("ckrMemo just over 30 by 4") << true << "ckrMemo" << QSizeF(w30, h4) << QString() << false;
     QTest::newRow("MoneyMemo1 missing, several currencies") << true << "MoneyMemo1" << QSizeF() << SCnMsgMBJEMemoNotExist << true;
     QTest::newRow("MoneyMemo1 missing, one currency") << false << "MoneyMemo1" << QSizeF() << QString() << true;
@@ -453,13 +453,16 @@ void TestCashSlip::viewRules()
             d->JvBitBtn3->click(); // the print was refused: give up
     }});
     w->TBPrint->trigger();
-    QCOMPARE(slipRows(), 1);
     if (!fits) {
-        QCOMPARE(env->messages->shown.size(), 2);
-        QCOMPARE(env->messages->shown[1].second, MsgError);
-        QVERIFY2(env->messages->shown[1].first.contains(QStringLiteral("“ckrMemo”")), qPrintable(env->messages->shown[1].first));
+        // The save refuses the depositor, whom the view cannot show at any size the print allows,
+        // naming the field; what cannot be stored for that is not printed either.
+        QCOMPARE(slipRows(), 0);
+        QCOMPARE(dialog.shown, 0);
+        QCOMPARE(env->messages->shown,
+                 (Messages{{fillMessage(SCnMsgFieldBoxTooSmall, QStringLiteral("存款人全称")), MsgInformation}}));
         return;
     }
+    QCOMPARE(slipRows(), 1);
     Messages said{{SCnMsgSaveSucess, MsgInformation}};
     if (!message.isEmpty())
         said.append({message, MsgInformation});

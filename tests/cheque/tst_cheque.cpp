@@ -75,6 +75,12 @@ private slots:
     void printSetsVariablesAndOptionViews();
     void printWithoutMoneyViewInMultiCurrencyTemplate();
     void printsToThePdfQueue();
+    void longTextsRefusedOnTheField_data();
+    void longTextsRefusedOnTheField();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
+    void printNamesTheField();
+    void amountSaysWhereItIsTyped();
     void screenshot();
 
 private:
@@ -547,8 +553,9 @@ void TestCheque::payeeWithTwoBankLines()
     QCOMPARE(w->skrzhEdit->text(), QStringLiteral("111"));
     w->skrbankEdit->setCurrentIndex(1);
     QCOMPARE(w->skrzhEdit->text(), QStringLiteral("222"));
-    // Without a short name the stub takes the name, cut to the stub's 20 characters.
-    QCOMPARE(w->cgskr->text(), w->skrEdit->text().left(20));
+    // Without a short name the stub takes the name whole, never cut unseen: the save asks for a
+    // name that fits (longTextsRefusedOnTheField).
+    QCOMPARE(w->cgskr->text(), w->skrEdit->text());
     QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->CNMoneyEdit));
 }
 
@@ -755,6 +762,140 @@ void TestCheque::printsToThePdfQueue()
     QVERIFY(content.contains(QStringLiteral("壹仟贰佰叁拾肆圆伍")));
     QVERIFY(content.contains(QStringLiteral("陆分")));
     QVERIFY(content.contains(OwnAccount));
+}
+
+void TestCheque::longTextsRefusedOnTheField_data()
+{
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<QString>("stub");
+    QTest::addColumn<double>("stubWidth"); // mm of the stub payee's box, 0 as shipped
+    QTest::addColumn<QString>("field");    // the field the clerk is sent back to
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("variable"); // what the template prints it through
+    // 42 characters: the column holds 60, the payee's box on the cheque fewer.
+    const QString longPayee = QStringLiteral("深圳市某某某某国际贸易有限责任公司驻北京联络处第二办事处后勤服务中心综合管理部第三组");
+    QTest::newRow("42-character payee") << longPayee << QStringLiteral("某某") << 0.0 << QStringLiteral("skrEdit")
+                                        << QStringLiteral("收款人") << QStringLiteral("skr");
+    // 20 characters, as many as the column holds, on a form whose stub has a narrower line.
+    QTest::newRow("full stub payee, narrow stub") << QStringLiteral("某某公司") << QStringLiteral("深圳市某某某某国际贸易有限公司北京办事处")
+                                                  << 20.0 << QStringLiteral("cgskr") << QStringLiteral("存根收款人")
+                                                  << QStringLiteral("Lskr");
+}
+
+// A text the cheque cannot print is refused when it is saved, on its field, saying in the
+// clerk's words how many of its characters the form holds; nothing is stored, the payee is not
+// written to the customer book.
+void TestCheque::longTextsRefusedOnTheField()
+{
+    QFETCH(QString, payee);
+    QFETCH(QString, stub);
+    QFETCH(double, stubWidth);
+    QFETCH(QString, field);
+    QFETCH(QString, caption);
+    QFETCH(QString, variable);
+    QVERIFY(payee.size() == 42 || field != u"skrEdit");
+    QString code = QStringLiteral("001");
+    if (stubWidth > 0) {
+        code = QStringLiteral("T31");
+        const QByteArray shipped = dm->ConnData->select(QStringLiteral("select TemplateData from Basic_Report where TemplateCode='001'"))
+                                       .first().value(0).toByteArray();
+        addTemplate(code, QStringLiteral("窄存根"), changedView(shipped, QStringLiteral("Lskr"), QSizeF(stubWidth, 7)));
+        SelectedTemplateCode = code;
+    }
+    auto *w = open();
+    typeText(w->skrEdit, payee);
+    QTest::keyClick(w->skrEdit, Qt::Key_Tab);
+    typeText(w->cgskr, stub);
+    type(w, QStringLiteral("100"));
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    const QString text = field == u"cgskr" ? stub : payee;
+    const int fit = charactersThatPrint(code, variable, text);
+    QVERIFY(fit > 0 && fit < text.size());
+    QCOMPARE(env->messages->shown.last(),
+             qMakePair(fillMessage(SCnMsgFieldDoesNotPrint, {caption, QString::number(fit), QString::number(text.size())}),
+                       int(MsgInformation)));
+    QCOMPARE(w->focusWidget()->objectName(), field);
+    QCOMPARE(chequeRows(), 0);
+    QVERIFY(!w->isSaved());
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select count(*) from Customer")).first().value(0).toInt(), 0);
+    // Cut to what fits, it is stored.
+    if (field == u"cgskr")
+        typeText(w->cgskr, stub.left(fit));
+    else
+        typeText(w->skrEdit, payee.left(fit));
+    ModalAnswers<TInputQYBMFrm> prompt({[](TInputQYBMFrm *d) { giveCode(d, QStringLiteral("K01")); }});
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(prompt.shown, 1);
+    QCOMPARE(env->messages->shown.last(), qMakePair(SCnMsgSaveSucess, int(MsgInformation)));
+    QCOMPARE(chequeRows(), 1);
+}
+
+void TestCheque::controlCharactersRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("payee") << QStringLiteral("skrEdit") << QStringLiteral("收款人");
+    QTest::newRow("use") << QStringLiteral("useing") << QStringLiteral("用途");
+    QTest::newRow("notes") << QStringLiteral("Memo1") << QStringLiteral("备注");
+}
+
+// A text pasted with a control character in it is refused on its field.
+void TestCheque::controlCharactersRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, caption);
+    auto *w = open();
+    typeText(w->skrEdit, QStringLiteral("某某公司"));
+    type(w, QStringLiteral("100"));
+    QWidget *target = w->findChild<QWidget *>(field);
+    QVERIFY(target);
+    if (auto *box = qobject_cast<QComboBox *>(target))
+        target = box->lineEdit();
+    QApplication::clipboard()->setText(QStringLiteral("货款\u0007三月"));
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(env->messages->shown.last(),
+             qMakePair(fillMessage(SCnMsgFieldControlCharacters, caption), int(MsgInformation)));
+    QCOMPARE(w->focusWidget()->objectName(), field);
+    QCOMPARE(chequeRows(), 0);
+}
+
+// A cheque printed unsaved that the form cannot hold is refused by the print set-up, naming the
+// field as the clerk knows it.
+void TestCheque::printNamesTheField()
+{
+    auto *w = open();
+    env->messages->answers = {false}; // not saved before the print
+    typeText(w->skrEdit, QStringLiteral("深圳市某某某某国际贸易有限责任公司驻北京联络处第二办事处后勤服务中心综合管理部第三组"));
+    QTest::keyClick(w->skrEdit, Qt::Key_Tab);
+    typeText(w->cgskr, QStringLiteral("某某"));
+    type(w, QStringLiteral("100"));
+    ModalAnswers<TprintFrm> dialog({[](TprintFrm *d) {
+        d->JvBitBtn1->click();
+        if (d->isVisible())
+            d->JvBitBtn3->click();
+    }});
+    w->TBPrint->trigger();
+    QCOMPARE(dialog.shown, 1);
+    const QString message = env->messages->shown.last().first;
+    QCOMPARE(env->messages->shown.last().second, int(MsgError));
+    QVERIFY2(message.contains(QStringLiteral("“收款人”")) && !message.contains(QStringLiteral("Memo2")), qPrintable(message));
+}
+
+// The amount is typed in the box of capitals; the empty box says so, and the cells and the
+// stub's amount, which take no typing, say where it goes.
+void TestCheque::amountSaysWhereItIsTyped()
+{
+    auto *w = open();
+    QVERIFY(w->CNMoneyEdit->text().isEmpty());
+    QCOMPARE(w->CNMoneyEdit->placeholderText(), SCnAmountTypedHere);
+    for (QWidget *display : std::initializer_list<QWidget *>{w->Currency, w->cgMoney})
+        QCOMPARE(display->toolTip(), SCnAmountTypedElsewhere);
+    // Drawn in the empty box, left as it is when the amount comes.
+    const QImage empty = w->CNMoneyEdit->grab().toImage();
+    w->CNMoneyEdit->setPlaceholderText(QString());
+    QVERIFY(w->CNMoneyEdit->grab().toImage() != empty);
 }
 
 void TestCheque::screenshot()

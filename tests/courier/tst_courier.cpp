@@ -569,11 +569,19 @@ void TestCourier::nameViewRules()
     ModalAnswers<TInputQYBMFrm> giveUp({[](TInputQYBMFrm *d) { d->reject(); }});
     ModalAnswers<TprintFrm> dialog({[](TprintFrm *d) { d->JvBitBtn3->click(); }});
     w->TBPrint->trigger();
-    QCOMPARE(waybillRows(), 1);
-    QVERIFY(w->isSaved());
-    QCOMPARE(dialog.shown, message.isEmpty() ? 1 : 0);
+    // A view about a millimetre high holds no legible sender: the save refuses it, naming the
+    // field; otherwise the waybill is saved and stays saved when the print stops.
+    const bool legible = !message.isEmpty() || units.height() > 4;
+    QCOMPARE(waybillRows(), legible ? 1 : 0);
+    QCOMPARE(w->isSaved(), legible);
+    QCOMPARE(dialog.shown, message.isEmpty() && legible ? 1 : 0);
     if (!message.isEmpty())
         QCOMPARE(env->messages->shown.last(), qMakePair(message, int(MsgInformation)));
+    if (!legible) {
+        QCOMPARE(env->messages->shown.last(),
+                 qMakePair(fillMessage(SCnMsgFieldBoxTooSmall, QStringLiteral("寄件人单位")), int(MsgInformation)));
+        return;
+    }
     // "date" and "jjrdw" are set before the view is judged.
     QCOMPARE(dm->RMReport1->value(QStringLiteral("jjrdw"))->toText(), Company);
 }

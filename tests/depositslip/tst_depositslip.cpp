@@ -63,6 +63,7 @@ private slots:
     void saveInEachDirection_data();
     void saveInEachDirection();
     void saveRefusedWholly();
+    void longDrawerRefusedOnTheField();
     void reportVariablesInOrder_data();
     void reportVariablesInOrder();
     void windowPrintAndStubOption_data();
@@ -568,6 +569,31 @@ void TestDepositSlip::saveRefusedWholly()
     QCOMPARE(slipRows(), 1);
     QCOMPARE(dm->ConnData->select(QStringLiteral("select Account from Customer")).first().value(0).toString(),
              QStringLiteral("111\n999"));
+}
+
+// A drawer's name the slip's drawer box cannot print is refused when the slip is saved, on the
+// field, saying how many of its characters the box holds; the book is not written.
+void TestDepositSlip::longDrawerRefusedOnTheField()
+{
+    IniWriteInteger(SetIniFile(), AppSection, QStringLiteral("jzdJZWay"), TBankJZDInputFrm::Received);
+    auto *w = openSlip();
+    // 31 characters: the column holds more, the box on the slip fewer.
+    const QString drawer = QStringLiteral("深圳市某某某某国际贸易有限责任公司驻北京联络处第二办事处后勤部");
+    QCOMPARE(drawer.size(), 31);
+    typeText(w->CPRMCEdit, drawer);
+    w->CPRKHHEdit->setEditText(QStringLiteral("招商银行"));
+    w->CPRZHEdit->setEditText(QStringLiteral("111"));
+    typeAmount(w->CNMoneyEdit, QStringLiteral("50"));
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    const int fit = charactersThatPrint(QStringLiteral("002"), QStringLiteral("@CprMemo"), drawer);
+    QVERIFY(fit > 0 && fit < drawer.size());
+    QCOMPARE(env->messages->shown.last(),
+             qMakePair(fillMessage(SCnMsgFieldDoesNotPrint, {QStringLiteral("出票人全称"), QString::number(fit),
+                                                             QString::number(drawer.size())}),
+                       int(MsgInformation)));
+    QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->CPRMCEdit));
+    QCOMPARE(slipRows(), 0);
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select count(*) from Customer")).first().value(0).toInt(), 0);
 }
 
 void TestDepositSlip::reportVariablesInOrder_data()

@@ -1,27 +1,48 @@
 // The template designer driven as a user drives it: mouse drags and arrow keys on the page, the
 // property panel for one and several objects, undo and redo, the form's picture imported from a
-// scan, template files saved and opened, a text that does not fit outlined in red, and an edit
-// saved to the store that the real print queue prints with the field where it was moved.
+// scan or a photo at the size the clerk confirms, template files saved and opened, a text that
+// does not fit outlined in red, the rulers against the cursor's position, fields named in Chinese
+// on the page, in the panel and on the calibration page, snapping to other fields, the zoom, Tab
+// through the fields, the marks of unsaved changes and the question on closing, the skins, and an
+// edit saved to the store that the real print queue prints with the field where it was moved.
 #include "bills/print/ReportDesignerUnit.h"
 #include "bills/print/designer/DesignerCanvas.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/MessageTable.h"
 #include "data/MsgBox.h"
 #include "data/Settings.h"
 #include "data/TemplateStore.h"
 #include "data/UserAction.h"
 #include "libs/dataset/DataSet.h"
+#include "libs/report/ReportTexts.h"
+#include "bills/print/designer/PictureSizeDialog.h"
+#include "ui/Skins.h"
 #include "libs/report/ReportEngine.h"
 #include "libs/report/ReportPrinting.h"
+#include "libs/report/ReportRenderer.h"
 #include "tests/report/PdfInk.h"
 #include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QBuffer>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -58,6 +79,65 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A picture file as most phone photos are: no resolution in it. Qt writes one into every PNG
+// (pHYs) and JPEG (JFIF density); it is taken out again.
+QByteArray withoutResolution(QByteArray bytes)
+{
+    if (bytes.startsWith("\x89PNG")) {
+        for (qsizetype at = 8; at + 8 <= bytes.size();) {
+            const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+            if (bytes.mid(at + 4, 4) == "pHYs") {
+                bytes.remove(at, 12 + length);
+                continue;
+            }
+            at += 12 + length;
+        }
+    } else {
+        const qsizetype jfif = bytes.indexOf(QByteArray("JFIF", 5));
+        if (jfif > 0)
+            bytes[jfif + 7] = 0; // density unit: none, only the proportions
+    }
+    return bytes;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The horizontal position the status bar shows ("横 59.8  纵 40 毫米").
+double shownX(const QLabel *position)
+{
+    static const QRegularExpression x(QStringLiteral("[横橫]\\s*(-?[0-9.]+)"));
+    const auto m = x.match(position->text());
+    return m.hasMatch() ? m.captured(1).toDouble() : -1e9;
+}
+
+bool isTickGrey(QColor c)
+{
+    return c.red() == 0x80 && c.green() == 0x80 && c.blue() == 0x80;
+}
+
+bool isRed(QColor c)
+{
+    return c.red() > 180 && c.green() < 60 && c.blue() < 60;
+}
+
+bool isGuide(QColor c)
+{
+    return c.red() > 180 && c.green() < 60 && c.blue() > 100;
+}
+
+void wheel(QWidget *view, QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers)
+{
+    QWheelEvent e(at, view->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &e);
+}
+
 } // namespace
 
 class TestDesigner : public QObject
@@ -69,6 +149,21 @@ private slots:
 
     void dragMoves_data();
     void dragMoves();
+    void rulersFollowThePage_data();
+    void rulersFollowThePage();
+    void snapsToOtherFields_data();
+    void snapsToOtherFields();
+    void zoomFollowsTheWheel();
+    void tabCyclesTheFields();
+    void fieldsNamedInChinese_data();
+    void fieldsNamedInChinese();
+    void unsavedChangesShown();
+    void closingAsks_data();
+    void closingAsks();
+    void dialogsRememberTheFolder();
+    void zeroWidthFieldFlagged();
+    void nothingCutUnderSkins_data();
+    void nothingCutUnderSkins();
     void arrowKeys_data();
     void arrowKeys();
     void undoRedoRestores();
@@ -76,6 +171,8 @@ private slots:
     void variableInserted();
     void importedPictureIsBackground_data();
     void importedPictureIsBackground();
+    void pictureSizeAskedBeforeItIsPlaced_data();
+    void pictureSizeAskedBeforeItIsPlaced();
     void saveAsOpenRoundTrip();
     void damagedFileRefused_data();
     void damagedFileRefused();
@@ -88,6 +185,7 @@ private slots:
 private:
     // A designer on the shipped template of a code, shown, at 4 pixels per millimetre.
     std::unique_ptr<TReportDesignerFrm> openDesigner(const QString &code);
+    void useLanguage(int language);
     QPoint viewPoint(TReportDesignerFrm &d, QPointF mm);
     int indexOf(TReportDesignerFrm &d, const QString &name);
     const ReportObject &object(TReportDesignerFrm &d, const QString &name);
@@ -110,6 +208,9 @@ void TestDesigner::init()
 
 void TestDesigner::cleanup()
 {
+    Skins::loadDefault();
+    if (Language != 0)
+        useLanguage(0);
     DataM = nullptr;
     dm.reset();
     folder.reset();
@@ -127,6 +228,14 @@ std::unique_ptr<TReportDesignerFrm> TestDesigner::openDesigner(const QString &co
         return nullptr;
     d->canvas()->setZoom(4.0 * 25.4 / d->canvas()->viewport()->logicalDpiX());
     return d;
+}
+
+// The texts of a language, as a switch of language gives them to the designer.
+void TestDesigner::useLanguage(int language)
+{
+    Language = language;
+    setReportLanguage(language);
+    dm->TranslateStrings();
 }
 
 QPoint TestDesigner::viewPoint(TReportDesignerFrm &d, QPointF mm)
@@ -149,10 +258,13 @@ void TestDesigner::dragMoves_data()
     QTest::addColumn<bool>("snap");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QPointF>("expected");
-    // The payee box of the cheque is at 76.8, 20.5 mm; the drag is 40 and 20 pixels, 10 and 5 mm.
-    QTest::newRow("free") << false << Qt::KeyboardModifiers() << QPointF(86.8, 25.5);
-    QTest::newRow("snapped to whole millimetres") << true << Qt::KeyboardModifiers() << QPointF(87, 26);
-    QTest::newRow("Alt moves freely") << true << Qt::KeyboardModifiers(Qt::AltModifier) << QPointF(86.8, 25.5);
+    // The payee box of the cheque is at 76.8, 20.5 mm; the drag is 40 and 200 pixels, 10 and
+    // 50 mm, to the empty foot of the form, away from the other fields' edges.
+    QTest::newRow("free") << false << Qt::KeyboardModifiers() << QPointF(86.8, 70.5);
+    QTest::newRow("snapped to whole millimetres") << true << Qt::KeyboardModifiers() << QPointF(87, 71);
+    QTest::newRow("Alt moves freely") << true << Qt::KeyboardModifiers(Qt::AltModifier) << QPointF(86.8, 70.5);
+    // Desktops take Alt+drag for moving windows; Ctrl, held while dragging, is the program's.
+    QTest::newRow("Ctrl moves freely") << true << Qt::KeyboardModifiers(Qt::ControlModifier) << QPointF(86.8, 70.5);
 }
 
 void TestDesigner::dragMoves()
@@ -168,9 +280,9 @@ void TestDesigner::dragMoves()
     QWidget *view = d->canvas()->viewport();
     const QPoint start = viewPoint(*d, before.center());
     QTest::mousePress(view, Qt::LeftButton, {}, start);
-    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, modifiers, start + QPoint(20, 10));
-    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, modifiers, start + QPoint(40, 20));
-    QTest::mouseRelease(view, Qt::LeftButton, modifiers, start + QPoint(40, 20));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, modifiers, start + QPoint(20, 100));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, modifiers, start + QPoint(40, 200));
+    QTest::mouseRelease(view, Qt::LeftButton, modifiers, start + QPoint(40, 200));
     const QRectF after = object(*d, QStringLiteral("Memo2")).rect;
     QCOMPARE(after.topLeft(), expected);
     QCOMPARE(after.size(), before.size());
@@ -307,7 +419,8 @@ void TestDesigner::importedPictureIsBackground()
     const QString path = files.filePath(QStringLiteral("scan.") + QString::fromLatin1(format).toLower());
     QVERIFY(scan.save(path, format.constData()));
     d->choosePicture = [&](const QString &) { return path; };
-    env->messages->answers = {true}; // take the paper size from the scan
+    // The size the scan states is offered and taken.
+    BillTestKit::ModalAnswers<PictureSizeDialog> answers({[](PictureSizeDialog *dialog) { dialog->OkButton->click(); }});
     QVERIFY(runUserAction([&] { d->ImportPictureClick(); }));
     const ReportPage &page = d->document().pages[0];
     QCOMPARE(page.width, 200.0);
@@ -370,7 +483,7 @@ void TestDesigner::damagedFileRefused_data()
     QTest::newRow("object without a name")
         << QByteArray("{\"format\":\"tallyfern-report\",\"version\":1,\"kind\":\"freeform\",\"pages\":[{\"width\":100,"
                       "\"height\":50,\"objects\":[{\"type\":\"text\",\"x\":1,\"y\":1,\"w\":10,\"h\":5}]}]}")
-        << QStringLiteral("name");
+        << QStringLiteral("缺少名称");
     QTest::newRow("a bad expression")
         << QByteArray("{\"format\":\"tallyfern-report\",\"version\":1,\"kind\":\"freeform\",\"pages\":[{\"width\":100,"
                       "\"height\":50,\"objects\":[{\"type\":\"text\",\"name\":\"Bad\",\"text\":\"[IIF(1\"}]}]}")
@@ -411,7 +524,7 @@ void TestDesigner::overflowOutlined()
     d->selectObjects({index});
     typeInto(d->ContentEdit, QStringLiteral("[pjzs]张，另附清单共计二十三页请核对"));
     QVERIFY(d->overflowingObjects().contains(index));
-    QVERIFY2(d->StatusLabel->text().contains(QStringLiteral("pjzsMemo")), qPrintable(d->StatusLabel->text()));
+    QVERIFY2(d->StatusLabel->text().contains(QStringLiteral("“票据张数”")), qPrintable(d->StatusLabel->text()));
     // The page shows it: red pixels along the box's edge.
     const QImage shot = d->canvas()->viewport()->grab().toImage();
     const QRectF box(d->canvas()->toView(object(*d, QStringLiteral("pjzsMemo")).rect.topLeft()),
@@ -463,17 +576,31 @@ void TestDesigner::testPrintThroughSetup()
     QCOMPARE(page.size, QSizeF(240, 80));
     bool memo2 = false;
     int lines = 0;
+    const QRectF amount = object(*d, QStringLiteral("MoneyMemo1")).rect;
+    QStringList inCells;
+    int cellLines = 0;
     for (const PreparedItem &item : page.items) {
         lines += item.kind == PreparedItem::Kind::Line;
         if (item.kind == PreparedItem::Kind::Text && !item.text.isEmpty() && qAbs(item.rect.x() - 80) < 0.01) {
             memo2 = true;
             // The sample value of the payee, or the field's name on the calibration page.
-            QCOMPARE(item.text, calibration ? QStringLiteral("Memo2") : QStringLiteral("收款人"));
+            QCOMPARE(item.text, QStringLiteral("收款人"));
         }
+        if (item.kind == PreparedItem::Kind::Text && !item.text.isEmpty() && amount.contains(item.rect.center()))
+            inCells << item.text;
+        if (item.kind == PreparedItem::Kind::Line && item.line.dx() == 0 && item.line.x1() > amount.left() + 0.5
+            && item.line.x1() < amount.right() - 0.5 && qAbs(item.line.y1() - amount.top()) < 0.01)
+            ++cellLines;
     }
     QVERIFY(memo2);
-    if (calibration)
+    // Every one of the eleven amount cells holds a sample digit (the symbol takes the first on
+    // the test print); on the calibration page each cell is outlined.
+    QCOMPARE(inCells.size(), 11);
+    QCOMPARE(inCells.first(), calibration ? QStringLiteral("1") : QStringLiteral("￥"));
+    if (calibration) {
         QVERIFY2(lines > 60, qPrintable(QString::number(lines)));
+        QCOMPARE(cellLines, 10);
+    }
     // The engine has its template back; the edit is still the designer's only.
     QCOMPARE(DataM->RMReport1->saveToData(), engineBefore);
     QVERIFY(d->isModified());
@@ -567,10 +694,11 @@ void TestDesigner::movedFieldPrintsMoved()
     QVERIFY(d);
     QWidget *view = d->canvas()->viewport();
     const QPoint start = viewPoint(*d, object(*d, QStringLiteral("year")).rect.center());
+    // Ctrl held: moved freely, not snapped to the fields it passes.
     QTest::mousePress(view, Qt::LeftButton, {}, start);
-    QTest::mouseMove(view, start + QPoint(40, 60));
-    QTest::mouseMove(view, start + QPoint(80, 120));
-    QTest::mouseRelease(view, Qt::LeftButton, {}, start + QPoint(80, 120)); // 20 mm right, 30 mm down
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, Qt::ControlModifier, start + QPoint(40, 60));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, Qt::ControlModifier, start + QPoint(80, 120));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, start + QPoint(80, 120)); // 20 mm right, 30 mm down
     QCOMPARE(object(*d, QStringLiteral("year")).rect.topLeft(), QPointF(108.8, 43.5));
     runUserAction([&] { d->SaveClick(); });
     QVERIFY(!d->isModified());
@@ -581,6 +709,473 @@ void TestDesigner::movedFieldPrintsMoved()
     // 254 dpi: ten pixels to the millimetre.
     QVERIFY2(qAbs(after.left() - before.left() - 200) <= 2 && qAbs(after.top() - before.top() - 300) <= 2,
              qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.left()).arg(before.top()).arg(after.left()).arg(after.top())));
+}
+
+void TestDesigner::rulersFollowThePage_data()
+{
+    QTest::addColumn<QString>("zoom"); // as typed into the zoom box
+    QTest::addColumn<bool>("scrolled");
+    QTest::newRow("fit width") << QStringLiteral("适合宽度") << false;
+    QTest::newRow("50%") << QStringLiteral("50%") << false;
+    QTest::newRow("100%") << QStringLiteral("100%") << false;
+    QTest::newRow("150%") << QStringLiteral("150%") << false;
+    QTest::newRow("400%, scrolled to the right") << QStringLiteral("400%") << true;
+}
+
+// The rulers' millimetres are the page's: the 10-mm mark under the cursor is where the status
+// bar says the cursor is, and the rulers mark the cursor.
+void TestDesigner::rulersFollowThePage()
+{
+    QFETCH(QString, zoom);
+    QFETCH(bool, scrolled);
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    typeText(d->ZoomBox, zoom);
+    QTest::keyClick(d->ZoomBox->lineEdit(), Qt::Key_Return);
+    DesignerCanvas *canvas = d->canvas();
+    QWidget *view = canvas->viewport();
+    if (scrolled) {
+        for (int i = 0; i < 12; ++i)
+            wheel(view, view->rect().center(), QPoint(-120, 0), Qt::NoModifier);
+        QVERIFY(canvas->horizontalScrollBar()->value() > 0);
+    }
+    const double ppm = canvas->pixelsPerMm();
+    const double mm = std::round(canvas->toPage(QRectF(view->rect()).center()).x() / 10) * 10;
+    const QPoint at(int(std::floor(canvas->toView(QPointF(mm, 40)).x())), int(canvas->toView(QPointF(mm, 40)).y()));
+    QTest::mouseMove(view, at);
+    // The status bar, to within half a pixel of the screen.
+    const double shown = shownX(d->PositionLabel);
+    QVERIFY2(qAbs(shown - mm) <= qMax(0.2, 0.5 / ppm + 0.05),
+             qPrintable(QStringLiteral("%1 shown for %2 mm").arg(shown).arg(mm)));
+    auto *ruler = d->findChild<QWidget *>(QStringLiteral("TopRuler"));
+    QVERIFY(ruler);
+    const int x = ruler->mapFromGlobal(view->mapToGlobal(at)).x();
+    // The cursor's mark on the ruler.
+    QImage image = ruler->grab().toImage();
+    QVERIFY2(isRed(image.pixelColor(x, 12)), qPrintable(image.pixelColor(x, 12).name()));
+    // Away from the page, the 10-mm mark is there: a long tick down the ruler.
+    QTest::mouseMove(view, QPoint(2, 2));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    image = ruler->grab().toImage();
+    for (int y = 3; y < 20; ++y)
+        QVERIFY2(isTickGrey(image.pixelColor(x, y)),
+                 qPrintable(QStringLiteral("no tick at %1 mm (pixel %2, row %3)").arg(mm).arg(x).arg(y)));
+    QVERIFY(!isTickGrey(image.pixelColor(x + 1, 6)) && !isTickGrey(image.pixelColor(x - 1, 6)));
+}
+
+void TestDesigner::snapsToOtherFields_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<bool>("guide");
+    // The use field (74.8 mm) dragged 6 pixels, 1.5 mm, right: within reach of the left edge
+    // the payee and the amount in words share (76.8 mm).
+    QTest::newRow("snaps to the column") << Qt::KeyboardModifiers() << 76.8 << true;
+    QTest::newRow("Ctrl moves freely") << Qt::KeyboardModifiers(Qt::ControlModifier) << 76.3 << false;
+}
+
+void TestDesigner::snapsToOtherFields()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(double, left);
+    QFETCH(bool, guide);
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    QWidget *view = d->canvas()->viewport();
+    const QPoint start = viewPoint(*d, object(*d, QStringLiteral("yongtu")).rect.center());
+    QTest::mousePress(view, Qt::LeftButton, {}, start);
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, modifiers, start + QPoint(4, 0));
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, modifiers, start + QPoint(6, 0));
+    // While it snaps, a guide line runs down the page through the edge it meets.
+    const QImage shot = view->grab().toImage();
+    const int gx = int(std::floor(d->canvas()->toView(QPointF(76.8, 0)).x()));
+    int marked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        marked += isGuide(shot.pixelColor(gx, y));
+    QCOMPARE(marked > shot.height() / 4, guide);
+    QTest::mouseRelease(view, Qt::LeftButton, modifiers, start + QPoint(6, 0));
+    QCOMPARE(object(*d, QStringLiteral("yongtu")).rect.left(), left);
+}
+
+// Ctrl and the wheel zoom about the point under the cursor, and the zoom box tells the zoom.
+void TestDesigner::zoomFollowsTheWheel()
+{
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    typeText(d->ZoomBox, QStringLiteral("100%"));
+    QTest::keyClick(d->ZoomBox->lineEdit(), Qt::Key_Return);
+    DesignerCanvas *canvas = d->canvas();
+    QWidget *view = canvas->viewport();
+    const QPoint at = viewPoint(*d, QPointF(150, 40));
+    const QPointF before = canvas->toPage(at);
+    wheel(view, at, QPoint(0, 120), Qt::ControlModifier);
+    QCOMPARE(d->ZoomBox->currentText(), QStringLiteral("125%"));
+    // Across, where the page is wider than the view (it is not as high).
+    QVERIFY(canvas->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(qAbs(canvas->toPage(at).x() - before.x()) < 1 / canvas->pixelsPerMm());
+    wheel(view, at, QPoint(0, -120), Qt::ControlModifier);
+    wheel(view, at, QPoint(0, -120), Qt::ControlModifier);
+    QCOMPARE(d->ZoomBox->currentText(), QStringLiteral("80%"));
+    // A zoom of one's own, typed.
+    typeText(d->ZoomBox, QStringLiteral("130"));
+    QTest::keyClick(d->ZoomBox->lineEdit(), Qt::Key_Return);
+    QCOMPARE(canvas->zoom(), 1.3);
+    QCOMPARE(d->ZoomBox->currentText(), QStringLiteral("130%"));
+}
+
+// Tab and Shift+Tab walk the fields in the page's order, so one hidden under another is reached.
+void TestDesigner::tabCyclesTheFields()
+{
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    const int fields = int(d->document().pages[0].objects.size());
+    // Two new fields on the same spot: the second hides the first.
+    QTest::mouseClick(d->Palette->widgetForAction(d->ActAddText), Qt::LeftButton);
+    QTest::mouseClick(d->Palette->widgetForAction(d->ActAddText), Qt::LeftButton);
+    const int hidden = fields, top = fields + 1;
+    QCOMPARE(d->document().pages[0].objects[hidden].rect, d->document().pages[0].objects[top].rect);
+    QWidget *view = d->canvas()->viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, viewPoint(*d, d->document().pages[0].objects[top].rect.center()));
+    QCOMPARE(d->selectedObjects(), QList<int>{top});
+    QTest::keyClick(d->canvas(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(d->selectedObjects(), QList<int>{hidden});
+    QTest::keyClick(d->canvas(), Qt::Key_Tab);
+    QTest::keyClick(d->canvas(), Qt::Key_Tab);
+    QCOMPARE(d->selectedObjects(), QList<int>{1}); // round to the first field; the form picture is skipped
+    QCOMPARE(d->FieldCaption->text(), d->fieldCaption(d->document().pages[0].objects[1]));
+    QVERIFY(d->canvas()->hasFocus());
+    // Ctrl+Tab leaves the page.
+    QTest::keyClick(d->canvas(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(!d->canvas()->hasFocus());
+}
+
+void TestDesigner::fieldsNamedInChinese_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("captions");
+    const QStringList names = {QStringLiteral("year"), QStringLiteral("Memo2"), QStringLiteral("DXMemo"),
+                               QStringLiteral("MoneyMemo1"), QStringLiteral("Lskr"), QStringLiteral("Lmoney")};
+    QTest::newRow("Simplified") << 0 << names
+                                << QStringList{QStringLiteral("出票日期·年"), QStringLiteral("收款人"), QStringLiteral("金额(大写)"),
+                                               QStringLiteral("金额(小写)"), QStringLiteral("存根收款人"),
+                                               QStringLiteral("货币符号、金额(小写)")};
+    QTest::newRow("Traditional") << 1 << names
+                                 << QStringList{QStringLiteral("出票日期·年"), QStringLiteral("收款人"), QStringLiteral("金額(大寫)"),
+                                                QStringLiteral("金額(小寫)"), QStringLiteral("存根收款人"),
+                                                QStringLiteral("貨幣符號、金額(小寫)")};
+}
+
+// Every field by what it prints: in the panel, in a tooltip on the page and on the calibration
+// page; the internal name and the expression under 高级.
+void TestDesigner::fieldsNamedInChinese()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, captions);
+    useLanguage(language);
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    QWidget *view = d->canvas()->viewport();
+    QVERIFY(!d->NameEdit->isVisible() && !d->ContentEdit->isVisible());
+    for (int i = 0; i < names.size(); ++i) {
+        const QPoint at = viewPoint(*d, object(*d, names[i]).rect.center());
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        QCOMPARE(d->FieldCaption->text(), captions[i]);
+        QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
+        QApplication::sendEvent(view, &help);
+        QCOMPARE(QToolTip::text(), captions[i]);
+    }
+    QTest::mouseClick(d->AdvancedButton, Qt::LeftButton);
+    QVERIFY(d->NameEdit->isVisible());
+    QCOMPARE(d->NameEdit->text(), names.last());
+    QCOMPARE(d->ContentEdit->text(), object(*d, names.last()).text);
+
+    // The calibration page names every printed field so, and never by its internal name.
+    QStringList labels;
+    const ReportDocument calibration = d->calibrationDocument();
+    for (const ReportObject &o : calibration.pages[0].objects)
+        if (o.type == ReportObject::Type::Text && !o.text.isEmpty())
+            labels << o.text;
+    for (const QString &caption : captions)
+        QVERIFY2(labels.contains(caption), qPrintable(caption));
+    for (const ReportObject &o : d->document().pages[0].objects)
+        QVERIFY2(!labels.contains(o.name), qPrintable(o.name));
+    // Each name can be read: none runs into another (the year's long name in its small box
+    // beside the month's) or over the digits of an amount.
+    QList<QPair<QString, QRectF>> inked;
+    QList<QRectF> digits;
+    for (const ReportObject &o : calibration.pages[0].objects) {
+        if (o.type == ReportObject::Type::Money)
+            digits << o.rect;
+        else if (o.type == ReportObject::Type::Text && o.font.size == 6 && !o.text.isEmpty())
+            inked.append({o.text, QRectF(o.rect.topLeft(), QSizeF(reportTextWidth(o.text, o.font, 6), 2.2))});
+    }
+    QCOMPARE(digits.size(), 1);
+    for (int i = 0; i < inked.size(); ++i) {
+        QVERIFY2(!inked[i].second.intersects(digits[0]), qPrintable(inked[i].first));
+        for (int j = i + 1; j < inked.size(); ++j)
+            QVERIFY2(!inked[i].second.intersects(inked[j].second), qPrintable(inked[i].first + u'/' + inked[j].first));
+    }
+
+    // A damaged file names the field and says what is wrong, in words.
+    const QString path = files.filePath(QStringLiteral("damaged.json"));
+    QJsonObject root = QJsonDocument::fromJson(d->document().toJson()).object();
+    QJsonArray pages = root[QStringLiteral("pages")].toArray();
+    QJsonObject page = pages[0].toObject();
+    QJsonArray objects = page[QStringLiteral("objects")].toArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        QJsonObject o = objects[i].toObject();
+        if (o[QStringLiteral("name")] == QStringLiteral("MoneyMemo1")) {
+            o[QStringLiteral("cells")] = 40;
+            objects[i] = o;
+        }
+    }
+    page[QStringLiteral("objects")] = objects;
+    pages[0] = page;
+    root[QStringLiteral("pages")] = pages;
+    writeFile(path, QJsonDocument(root).toJson());
+    d->chooseOpenFile = [&](const QString &) { return path; };
+    QVERIFY(!runUserAction([&] { d->OpenClick(); }));
+    const QString message = env->messages->shown.last().first;
+    QVERIFY2(message.contains(captions[3]) && message.contains(language == 1 ? QStringLiteral("金額格數") : QStringLiteral("金额格数"))
+                 && !message.contains(QStringLiteral("MoneyMemo1")) && !message.contains(QStringLiteral("cells")),
+             qPrintable(message));
+}
+
+// The title and the status bar tell that changes are not saved yet, and that a save happened.
+void TestDesigner::unsavedChangesShown()
+{
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    QVERIFY(d->windowTitle().contains(QStringLiteral("[*]")));
+    QVERIFY(!d->isWindowModified());
+    d->selectObjects({indexOf(*d, QStringLiteral("Memo2"))});
+    d->canvas()->setFocus();
+    QTest::keyClick(d->canvas(), Qt::Key_Right);
+    QVERIFY(d->isWindowModified());
+    QCOMPARE(d->SavedLabel->text(), SCnDesignNotSaved);
+    QTest::keyClick(d.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!d->isWindowModified());
+    QVERIFY2(d->SavedLabel->text().startsWith(SCnDesignSaved.left(SCnDesignSaved.indexOf(u'%'))),
+             qPrintable(d->SavedLabel->text()));
+}
+
+void TestDesigner::closingAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("取消 goes back to the design") << int(QMessageBox::Cancel) << false << false;
+    QTest::newRow("否 leaves the changes") << int(QMessageBox::No) << true << false;
+    QTest::newRow("是 saves") << int(QMessageBox::Yes) << true << true;
+}
+
+void TestDesigner::closingAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, stored);
+    DataM->IsNewTemplate = false;
+    DataM->DesignTemplateCode = QStringLiteral("001");
+    DataM->DesignTemplateName = QStringLiteral("通用支票");
+    if (!DataM->BasicReportTable->isActive())
+        DataM->BasicReportTable->open();
+    QVERIFY(DataM->BasicReportTable->locate(QStringLiteral("TemplateCode"), {QStringLiteral("001")}));
+    const auto storedData = [] { return TemplateStore::findByCode(*DataM->ConnData, QStringLiteral("001"))->data; };
+    const QByteArray before = storedData();
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    typeInto(d->PaperHeight, QStringLiteral("85"));
+    QStringList buttons;
+    BillTestKit::ModalAnswers<QMessageBox> answers({[&](QMessageBox *box) {
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        QTest::mouseClick(box->button(QMessageBox::StandardButton(answer)), Qt::LeftButton);
+    }});
+    QTest::mouseClick(d->OutputBar->widgetForAction(d->ActClose), Qt::LeftButton);
+    QCOMPARE(answers.shown, 1);
+    QCOMPARE(buttons.size(), 3);
+    QCOMPARE(d->isVisible(), !closed);
+    QCOMPARE(d->isModified(), !closed || !stored);
+    QCOMPARE(storedData() != before, stored);
+    QCOMPARE(d->document().pages[0].height, 85.0);
+}
+
+// 打开, 另存为 and 导入底图 start where the last of them chose.
+void TestDesigner::dialogsRememberTheFolder()
+{
+    auto d = openDesigner(QStringLiteral("003"));
+    QVERIFY(d);
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath(QStringLiteral("汇票.json"));
+    writeFile(file, d->document().toJson());
+    QStringList started;
+    BillTestKit::ModalAnswers<QFileDialog> answers({[&](QFileDialog *dialog) {
+                                                        started << dialog->directory().absolutePath();
+                                                        dialog->selectFile(file);
+                                                        QMetaObject::invokeMethod(dialog, "accept");
+                                                    },
+                                                    [&](QFileDialog *dialog) {
+                                                        started << dialog->directory().absolutePath();
+                                                        dialog->reject();
+                                                    },
+                                                    [&](QFileDialog *dialog) {
+                                                        started << dialog->directory().absolutePath();
+                                                        dialog->reject();
+                                                    }});
+    QVERIFY(runUserAction([&] { d->OpenClick(); }));
+    QVERIFY(runUserAction([&] { d->SaveAsClick(); }));
+    QVERIFY(runUserAction([&] { d->ImportPictureClick(); }));
+    QCOMPARE(started.size(), 3);
+    QCOMPARE(started[0], QDir(folder->path()).absolutePath());
+    QCOMPARE(started[1], QDir(elsewhere.path()).absolutePath());
+    QCOMPARE(started[2], QDir(elsewhere.path()).absolutePath());
+}
+
+// A field without width holds no text: a file that has one opens with it outlined in red.
+void TestDesigner::zeroWidthFieldFlagged()
+{
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    QByteArray json = d->document().toJson();
+    json.replace("\"w\": 78.4", "\"w\": 0");
+    const QString path = files.filePath(QStringLiteral("zero.json"));
+    writeFile(path, json);
+    d->chooseOpenFile = [&](const QString &) { return path; };
+    QVERIFY(runUserAction([&] { d->OpenClick(); }));
+    QCOMPARE(object(*d, QStringLiteral("Memo2")).rect.width(), 0.0);
+    QVERIFY(d->overflowingObjects().contains(indexOf(*d, QStringLiteral("Memo2"))));
+    QVERIFY2(d->StatusLabel->text().contains(QStringLiteral("收款人")), qPrintable(d->StatusLabel->text()));
+}
+
+void TestDesigner::nothingCutUnderSkins_data()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<int>("language");
+    for (const char *skin : {"海洋", "石墨", "翡翠"})
+        for (int language : {0, 1})
+            QTest::addRow("%s %s", skin, language == 1 ? "CHT" : "CHS") << QString::fromUtf8(skin) << language;
+}
+
+// Every tool of the designer's bars in sight, none in an overflow menu, and the page box showing
+// its number, under each skin and in each language.
+void TestDesigner::nothingCutUnderSkins()
+{
+    QFETCH(QString, skin);
+    QFETCH(int, language);
+    useLanguage(language);
+    QVERIFY(Skins::loadSkinFile(Skins::skinFile(skin)));
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    for (QToolBar *bar : d->ToolRows->findChildren<QToolBar *>()) {
+        QVERIFY(d->ToolRows->rect().contains(bar->geometry()));
+        for (QAction *a : bar->actions()) {
+            QWidget *w = bar->widgetForAction(a);
+            if (!w || a->isSeparator())
+                continue;
+            QVERIFY2(w->isVisible() && bar->rect().contains(w->geometry()),
+                     qPrintable(a->text() + QStringLiteral(" is cut off")));
+        }
+        for (auto *extension : bar->findChildren<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+            QVERIFY2(!extension->isVisible(), "tools went into the overflow menu");
+    }
+    // The page box's number is drawn, clear of its arrow.
+    const QImage page = d->PageCombo->grab().toImage();
+    int ink = 0;
+    for (int x = 2; x < page.width() - 22; ++x)
+        for (int y = 2; y < page.height() - 2; ++y)
+            ink += qGray(page.pixel(x, y)) < 110;
+    QVERIFY2(ink > 4, "the page box shows no number");
+}
+
+void TestDesigner::pictureSizeAskedBeforeItIsPlaced_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("typeWidth");  // typed into the size question, empty for none
+    QTest::addColumn<QString>("typeHeight");
+    QTest::addColumn<QSizeF>("offered");
+    QTest::addColumn<QSizeF>("paper");
+    // A photo of a 250 x 85 mm cheque, 1000 x 340 pixels, that states no resolution.
+    QImage photo(1000, 340, QImage::Format_RGB32);
+    photo.fill(QColor(0xf4, 0xee, 0xe0));
+    const QByteArray png = withoutResolution(encoded(photo, "PNG"));
+    const QByteArray jpeg = withoutResolution(encoded(photo, "JPEG"));
+    // Offered: the template's paper width (240 mm) with the photo's proportions.
+    const QSizeF fromPaper(240, 81.6);
+    QTest::newRow("PNG photo, width typed") << png << QStringLiteral("250") << QString() << fromPaper << QSizeF(250, 85);
+    QTest::newRow("JPEG photo, height typed") << jpeg << QString() << QStringLiteral("85") << fromPaper << QSizeF(250, 85);
+    QTest::newRow("photo as offered") << png << QString() << QString() << fromPaper << fromPaper;
+    // A scan at 200 dpi says how large it is.
+    QImage scan(1575, 709, QImage::Format_RGB32);
+    scan.fill(Qt::white);
+    scan.setDotsPerMeterX(7874);
+    scan.setDotsPerMeterY(7874);
+    QTest::newRow("scan at 200 dpi") << encoded(scan, "PNG") << QString() << QString() << QSizeF(200, 90) << QSizeF(200, 90);
+    // A photo whose grain makes it larger than a template keeps (8 MB as PNG): kept as JPEG.
+    QImage grainy(3400, 1156, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < grainy.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(grainy.scanLine(y));
+        for (int x = 0; x < grainy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    const QByteArray large = withoutResolution(encoded(grainy, "PNG"));
+    QVERIFY(large.size() > ReportLimits::MaxPictureBytes);
+    QTest::newRow("photo over 8 MB") << large << QStringLiteral("250") << QString() << fromPaper << QSizeF(250, 85);
+}
+
+// A picture that states no resolution is offered at the paper's width, to be measured and typed;
+// one that states it, at its size. The paper takes the size and the picture covers it.
+void TestDesigner::pictureSizeAskedBeforeItIsPlaced()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, typeWidth);
+    QFETCH(QString, typeHeight);
+    QFETCH(QSizeF, offered);
+    QFETCH(QSizeF, paper);
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    const QString path = files.filePath(QStringLiteral("form.pic"));
+    writeFile(path, file);
+    d->choosePicture = [&](const QString &) { return path; };
+    QSizeF shown, followed;
+    BillTestKit::ModalAnswers<PictureSizeDialog> answers({[&](PictureSizeDialog *dialog) {
+        shown = QSizeF(dialog->WidthBox->value(), dialog->HeightBox->value());
+        if (!typeWidth.isEmpty()) {
+            dialog->WidthBox->selectAll();
+            QTest::keyClicks(dialog->WidthBox, typeWidth);
+        }
+        if (!typeHeight.isEmpty()) {
+            dialog->HeightBox->setFocus();
+            dialog->HeightBox->selectAll();
+            QTest::keyClicks(dialog->HeightBox, typeHeight);
+        }
+        followed = QSizeF(dialog->WidthBox->value(), dialog->HeightBox->value());
+        // The README's picture of the question, when asked for.
+        const QString out = qEnvironmentVariable("TALLYFERN_SCREENSHOT_DIR");
+        if (!out.isEmpty() && QByteArray(QTest::currentDataTag()) == "PNG photo, width typed")
+            QVERIFY(dialog->grab().save(out + QStringLiteral("/picture-size.png")));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    }});
+    QVERIFY(runUserAction([&] { d->ImportPictureClick(); }));
+    QCOMPARE(answers.shown, 1);
+    QVERIFY2(qAbs(shown.width() - offered.width()) < 0.06 && qAbs(shown.height() - offered.height()) < 0.06,
+             qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+    QVERIFY(qAbs(followed.width() - paper.width()) < 0.06 && qAbs(followed.height() - paper.height()) < 0.06);
+    const ReportPage &page = d->document().pages[0];
+    QVERIFY2(qAbs(page.width - paper.width()) < 0.06 && qAbs(page.height - paper.height()) < 0.06,
+             qPrintable(QStringLiteral("%1 x %2").arg(page.width).arg(page.height)));
+    QCOMPARE(page.objects[0].rect, QRectF(0, 0, page.width, page.height));
+    QVERIFY(isFormPicture(page.objects[0]));
+    QVERIFY(page.objects[0].pictureData.size() <= ReportLimits::MaxPictureBytes);
+    // The template with it is one the engine takes.
+    QString error;
+    ReportDocument stored = d->document();
+    QVERIFY2(stored.validate(&error), qPrintable(error));
 }
 
 QTEST_MAIN(TestDesigner)

@@ -2,7 +2,8 @@
 // query), the template window and the customer book maximised, with their minimum sizes; a
 // restored window gets a usable size, centred; cascade and tile still rearrange them. While one
 // child is maximised every child shows maximised, however the others were closed; and the menu
-// keys work as soon as a query window opens and after its dialog closes.
+// keys work as soon as a query window opens and after its dialog closes, and over every entry
+// window in both languages, whose labels take none of the menu bar's letters.
 #include "app/BillClasses.h"
 #include "app/MainUnit.h"
 #include "bills/query/AdvanceFilterDialogUnit.h"
@@ -13,6 +14,8 @@
 #include "tests/support/BillTestKit.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -64,6 +67,8 @@ private slots:
     void menuKeysWorkAtOnce_data();
     void menuKeysWorkAtOnce();
     void menuKeysWorkAfterTheQueryDialog();
+    void menuLettersReachTheMenu_data();
+    void menuLettersReachTheMenu();
 
 private:
     QMdiSubWindow *openChild(const QString &how, const QString &className);
@@ -173,6 +178,59 @@ void TestMdiChildren::cascadeAndTileStillWork()
     QVERIFY(!query->isMaximized() && !entry->isMaximized());
     QVERIFY(query->geometry().topLeft() != entry->geometry().topLeft());
     QVERIFY(env->messages->shown.isEmpty());
+}
+
+void TestMdiChildren::menuLettersReachTheMenu_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("className");
+    for (int language : {0, 1})
+        for (const QString &name : BillClassNames())
+            if (name.endsWith(QStringLiteral("InputFrm")))
+                QTest::addRow("%s %s", language ? "CHT" : "CHS", qPrintable(name)) << language << name;
+}
+
+// A field's letter (Alt and the underlined letter of its label) that a menu also has makes the
+// key reach neither: every menu of the bar opens with its letter while a field has the focus,
+// and no label or button of the window takes a letter twice.
+void TestMdiChildren::menuLettersReachTheMenu()
+{
+    QFETCH(int, language);
+    QFETCH(QString, className);
+    if (language != Language)
+        frame->TBCHTLang->trigger();
+    QCOMPARE(Language, language);
+    QMdiSubWindow *sub = openChild(QStringLiteral("I"), className);
+    if (!sub)
+        QSKIP("no shipped template of this bill kind");
+    // Typed where the clerk types.
+    QWidget *field = QApplication::focusWidget();
+    QVERIFY(field && sub->widget()->isAncestorOf(field));
+    for (QAction *menu : frame->menuBar()->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(menu->text());
+        if (!letter.isEmpty() && menu->menu())
+            QCOMPARE(menuOpenedBy(Qt::Key(letter[0].key())), menu->menu()->title());
+    }
+    // No label or button of the window takes a letter of the bar's or another's.
+    QHash<QChar, QString> taken;
+    for (QAction *menu : frame->menuBar()->actions())
+        if (const QKeySequence letter = QKeySequence::mnemonic(menu->text()); !letter.isEmpty())
+            taken.insert(letter.toString().back().toUpper(), menu->text());
+    QVERIFY(taken.size() >= 4);
+    QStringList texts;
+    for (QLabel *label : sub->widget()->findChildren<QLabel *>())
+        if (label->buddy())
+            texts << label->text();
+    for (QAbstractButton *button : sub->widget()->findChildren<QAbstractButton *>())
+        texts << button->text();
+    for (const QString &text : texts) {
+        const QKeySequence letter = QKeySequence::mnemonic(text);
+        if (letter.isEmpty())
+            continue;
+        const QChar key = letter.toString().back().toUpper();
+        QVERIFY2(!taken.contains(key), qPrintable(text + QStringLiteral(" shares its letter with ") + taken.value(key)));
+        taken.insert(key, text);
+    }
 }
 
 void TestMdiChildren::maximisedOutlivesClosedChildren()

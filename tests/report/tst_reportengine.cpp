@@ -261,18 +261,28 @@ void TestReportEngine::textThatDoesNotFit_data()
     QTest::addColumn<QSizeF>("box"); // mm
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<int>("fit");    // ReportTextFit
+    QTest::addColumn<double>("size"); // the object's own, in points
 
     const QString address = QStringLiteral("深圳市福田区深南大道一号示例大厦"); // 16 ideographs, 56 mm at 10 pt
     const int fits = int(ReportTextFit::Fits), wraps = int(ReportTextFit::Wraps), shrinks = int(ReportTextFit::Shrinks),
               refused = int(ReportTextFit::Refused);
-    QTest::newRow("fits as it is") << address << QSizeF(80, 8) << false << fits;
-    QTest::newRow("empty") << QString() << QSizeF(5, 1) << false << fits;
-    QTest::newRow("wraps where the object wraps") << address << QSizeF(40, 12) << true << wraps;
-    QTest::newRow("one line shrinks") << address << QSizeF(40, 8) << false << shrinks;
-    QTest::newRow("too many lines shrink") << address + address << QSizeF(40, 12) << true << shrinks;
-    QTest::newRow("too wide at 6 pt") << address << QSizeF(20, 8) << false << refused;
-    QTest::newRow("too low for any size") << QStringLiteral("示例") << QSizeF(80, 1.5) << false << refused;
-    QTest::newRow("wrapped, too much even at 6 pt") << address.repeated(4) << QSizeF(20, 8) << true << refused;
+    QTest::newRow("fits as it is") << address << QSizeF(80, 8) << false << fits << 10.0;
+    QTest::newRow("empty") << QString() << QSizeF(5, 1) << false << fits << 10.0;
+    QTest::newRow("wraps where the object wraps") << address << QSizeF(40, 12) << true << wraps << 10.0;
+    QTest::newRow("one line shrinks") << address << QSizeF(40, 8) << false << shrinks << 10.0;
+    QTest::newRow("too many lines shrink") << address + address << QSizeF(40, 12) << true << shrinks << 10.0;
+    QTest::newRow("too wide at 6 pt") << address << QSizeF(20, 8) << false << refused << 10.0;
+    QTest::newRow("too low for any size") << QStringLiteral("示例") << QSizeF(80, 1.5) << false << refused << 10.0;
+    QTest::newRow("wrapped, too much even at 6 pt") << address.repeated(4) << QSizeF(20, 8) << true << refused << 10.0;
+    QTest::newRow("a page of text in a small box") << address.repeated(13) << QSizeF(30, 10) << true << refused << 10.0;
+    QTest::newRow("twenty thousand characters") << address.repeated(1250) << QSizeF(200, 280) << true << refused << 10.0;
+    QTest::newRow("a long text shrinks far") << address.repeated(4) << QSizeF(60, 12) << true << shrinks << 10.0;
+    // A large face leaves some four hundred half points to search between it and the floor.
+    QTest::newRow("200 pt, shrinks to fit") << address << QSizeF(60, 12) << true << shrinks << 200.0;
+    QTest::newRow("200 pt, 200 characters in a small box") << address.repeated(13).left(200) << QSizeF(30, 10) << true
+                                                          << refused << 200.0;
+    QTest::newRow("200 pt, twenty thousand characters") << address.repeated(1250) << QSizeF(200, 280) << false
+                                                       << refused << 200.0;
 }
 
 // A text wraps where its object wraps, else shrinks down to 6 pt, else the print is refused
@@ -283,10 +293,11 @@ void TestReportEngine::textThatDoesNotFit()
     QFETCH(QSizeF, box);
     QFETCH(bool, wrap);
     QFETCH(int, fit);
+    QFETCH(double, size);
 
     ReportEngine engine(ReportKind::FreeForm);
     QString error;
-    QVERIFY2(engine.loadFromData(oneTextTemplate(text, box.width(), box.height(), 10, wrap), QStringLiteral("t"), &error),
+    QVERIFY2(engine.loadFromData(oneTextTemplate(text, box.width(), box.height(), size, wrap), QStringLiteral("t"), &error),
              qPrintable(error));
     const ReportObject &object = engine.document().pages[0].objects[0];
     const ReportTextFitting fitting = reportFitText(object, text);
@@ -302,10 +313,12 @@ void TestReportEngine::textThatDoesNotFit()
     const PreparedItem &item = r->pages[0].items[0];
     QCOMPARE(item.font.size, fitting.pointSize);
     QCOMPARE(bool(item.flags & Qt::TextWordWrap), wrap);
-    if (fit == int(ReportTextFit::Shrinks))
-        QVERIFY(item.font.size >= ReportMinTextPointSize && item.font.size < 10);
-    else
-        QCOMPARE(item.font.size, 10.0);
+    if (fit == int(ReportTextFit::Shrinks)) {
+        QVERIFY(item.font.size >= ReportMinTextPointSize && item.font.size < size);
+        // The largest half point that fits: half a point more does not.
+        QVERIFY(!reportTextFits(item.text, item.font, item.font.size + 0.5, item.rect.size(), item.flags));
+    } else
+        QCOMPARE(item.font.size, size);
     // What the renderer draws is what fits: nothing is clipped.
     QVERIFY(text.isEmpty() || reportTextFits(item.text, item.font, item.font.size, item.rect.size(), item.flags));
     if (fit == int(ReportTextFit::Wraps))
@@ -371,10 +384,10 @@ void TestReportEngine::damagedTemplates_data()
                         {"data", QString::fromLatin1(QByteArray("\x89PNG\r\n\x1a\nbroken").toBase64())}};
     }) << "Pic";
     QTest::newRow("bad expression") << editObject(0, [](QJsonObject &o, QJsonArray &) { o["text"] = "[1 +]"; }) << "Memo1";
-    QTest::newRow("too many cells") << editObject(1, [](QJsonObject &o, QJsonArray &) { o["cells"] = 40; }) << "cells";
+    QTest::newRow("too many cells") << editObject(1, [](QJsonObject &o, QJsonArray &) { o["cells"] = 40; }) << "金额格数";
     QTest::newRow("cell outside a free-form page")
-        << editObject(0, [](QJsonObject &o, QJsonArray &) { o["cell"] = QJsonObject{{"row", 0}, {"column", 0}}; }) << "cell";
-    QTest::newRow("bad colour") << editObject(0, [](QJsonObject &o, QJsonArray &) { o["color"] = "red"; }) << "color";
+        << editObject(0, [](QJsonObject &o, QJsonArray &) { o["cell"] = QJsonObject{{"row", 0}, {"column", 0}}; }) << "单元格";
+    QTest::newRow("bad colour") << editObject(0, [](QJsonObject &o, QJsonArray &) { o["color"] = "red"; }) << "颜色";
     QTest::newRow("variable twice") << edit([](QJsonObject &r) {
         QJsonArray v = r["variables"].toArray();
         v.append(QJsonObject{{"name", "MONEY"}, {"type", "text"}});

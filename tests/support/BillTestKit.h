@@ -8,6 +8,7 @@
 #include "bills/print/PrintUnit.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/ReportFunctions.h"
 #include "libs/report/PreparedReport.h"
 #include "libs/report/ReportEngine.h"
 #include "tests/support/TestSupport.h"
@@ -112,6 +113,31 @@ inline QString textOf(ReportEngine &e, const QString &name)
 {
     const auto v = e.value(name);
     return v ? v->toText() : QStringLiteral("<unset>");
+}
+
+// How many characters from the start of `text` a stored template prints when `name` (a report
+// variable, or a view written "@name") carries them and the rest stands as the template has it:
+// the most the engine prepares, counted one by one.
+inline int charactersThatPrint(const QString &templateCode, const QString &name, const QString &text)
+{
+    const auto rows = DataM->ConnData->select(QStringLiteral("select TemplateData from Basic_Report where TemplateCode = :c"),
+                                              {{QStringLiteral(":c"), templateCode}});
+    ReportEngine engine(ReportKind::FreeForm);
+    engine.setUserFunctionHandler(RMReport1UserFunction);
+    if (rows.isEmpty() || !engine.loadFromData(rows.first().value(0).toByteArray(), templateCode, nullptr))
+        return -1;
+    int count = 0;
+    for (; count < text.size(); ++count) {
+        const QString start = text.left(count + 1);
+        if (name.startsWith(u'@'))
+            engine.setViewText(name.mid(1), start);
+        else
+            engine.setText(name, start);
+        QString error;
+        if (!engine.prepare(&error))
+            break;
+    }
+    return count;
 }
 
 // A template with one view of its first page removed (no size) or resized (mm).

@@ -448,11 +448,11 @@ void TestTemplates::designerRefusesBadTemplate()
         ++designerRuns;
         TReportDesignerFrm designer(engine, owner);
         const int row = designer.addObject(ReportObject::Type::Text);
-        const QString name = designer.document().pages[0].objects[row].name;
-        // An expression that does not parse is refused at once, naming the object.
+        const QString caption = designer.fieldCaption(designer.document().pages[0].objects[row]);
+        // An expression that does not parse is refused at once, naming the field as the panel does.
         typeInto(designer.ContentEdit, QStringLiteral("[IIF(1"));
         QCOMPARE(env->messages->shown.size(), 1);
-        QVERIFY2(env->messages->shown[0].first.contains(name), qPrintable(env->messages->shown[0].first));
+        QVERIFY2(env->messages->shown[0].first.contains(caption), qPrintable(env->messages->shown[0].first));
         QCOMPARE(designer.document().pages[0].objects[row].text, QString());
         QCOMPARE(designer.ContentEdit->text(), QString());
         designer.undoStack()->undo(); // the object added goes again

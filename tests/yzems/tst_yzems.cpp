@@ -545,7 +545,7 @@ void TestYZEMS::senderNameView_data()
     QTest::newRow("29 wide") << QSizeF(ReportUnits::toMm(29), 10) << SCnEMSYMsgJjrdwMemoSmall;
     QTest::newRow("3 high") << QSizeF(60, ReportUnits::toMm(3)) << SCnEMSYMsgJjrdwMemoSmall;
     // Passes the window's check, but no legible size of the name fits about a millimetre: the
-    // print set-up refuses it, naming the view, and stays open.
+    // save refuses it, naming the field, and nothing prints.
     QTest::newRow("30 by 4") << QSizeF(ReportUnits::toMm(30.01), ReportUnits::toMm(4.01)) << QString();
     QTest::newRow("40 by 10") << QSizeF(40, 10) << QString();
 }
@@ -572,13 +572,15 @@ void TestYZEMS::senderNameView()
             d->JvBitBtn3->click(); // refused: give up
     }});
     w->TBPrint->trigger();
-    QCOMPARE(dialog.shown, message.isEmpty() ? 1 : 0);
-    QVERIFY(w->isSaved()); // stays saved when the print stops
     const bool legible = sizeMm.height() > 2;
+    QCOMPARE(dialog.shown, message.isEmpty() && legible ? 1 : 0);
+    // Stays saved when the print stops; a sender the view cannot show is neither saved nor
+    // printed, and the save names the field.
+    QCOMPARE(w->isSaved(), legible || !message.isEmpty());
     if (message.isEmpty() && !legible) {
-        QCOMPARE(env->messages->shown.last().second, int(MsgError));
-        QVERIFY2(env->messages->shown.last().first.contains(QStringLiteral("“jjrdwMemo”")),
-                 qPrintable(env->messages->shown.last().first));
+        QCOMPARE(env->messages->shown.last(),
+                 qMakePair(fillMessage(SCnMsgFieldBoxTooSmall, QStringLiteral("寄件人单位")), int(MsgInformation)));
+        return;
     } else {
         QCOMPARE(env->messages->shown.last(), message.isEmpty() ? qMakePair(SCnMsgSaveSucess, int(MsgInformation))
                                                                 : qMakePair(message, int(MsgInformation)));

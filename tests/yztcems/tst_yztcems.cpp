@@ -48,6 +48,7 @@ private slots:
     void optionBoxesEmptyTheirEdits();
     void saveStoresTheRowAndWritesBack();
     void lookupTakesTheCustomerAndUpdatesIt();
+    void longDistrictRefusedBeforeTheBook();
     void saveIsAllOrNothing();
     void emptyFieldsKeepTheBook_data();
     void emptyFieldsKeepTheBook();
@@ -351,6 +352,41 @@ void TestYztcEms::lookupTakesTheCustomerAndUpdatesIt()
     QCOMPARE(w->sjrdwEdit->text(), QStringLiteral("无此单位"));
     QCOMPARE(w->focusWidget(), w->sjrdzqEdit);
     QCOMPARE(env->messages->asked, (QStringList{SCnMsgNotFound, SCnMsgNotFound}));
+}
+
+// A district the waybill's box cannot print is refused when the waybill is saved, before the
+// customer book is written: the book keeps what every later waybill can print.
+void TestYztcEms::longDistrictRefusedBeforeTheBook()
+{
+    dm->ConnData->execute(QStringLiteral(
+        "insert into Customer(CompanyCode, CompanyName, Linkman, PhoneNumber, Borough, Town, Road, Number, Other) "
+        "values('K7', :n, '王五', '13800000000', '罗湖区', '东门', '解放路', '12号', '3楼')"),
+        {{QStringLiteral(":n"), Recipient}});
+    CurrentUser = QStringLiteral("张三"); // the sender's name
+    auto *w = openWindow();
+    w->sjrdwEdit->setFocus();
+    QTest::keyClicks(w->sjrdwEdit, QStringLiteral("K7"));
+    QTest::keyClick(w->sjrdwEdit, Qt::Key_Return);
+    const QString district = QStringLiteral("浦东新区张江高科技园区");
+    typeText(w->sjrdzqEdit, district);
+    ModalAnswers<TInputQYBMFrm> prompt({});
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    const int fit = charactersThatPrint(QStringLiteral("006"), QStringLiteral("sjrdzq"), district);
+    QVERIFY(fit > 0 && fit < district.size());
+    QCOMPARE(env->messages->shown.last(),
+             qMakePair(fillMessage(SCnMsgFieldDoesNotPrint, {QStringLiteral("收件人地址区"), QString::number(fit),
+                                                             QString::number(district.size())}),
+                       int(MsgInformation)));
+    QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->sjrdzqEdit));
+    QCOMPARE(rows(), 0);
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select Borough from Customer where CompanyCode='K7'")).first().value(0),
+             QVariant(QStringLiteral("罗湖区")));
+    // Shortened to what the form holds, it is saved and written back.
+    typeText(w->sjrdzqEdit, district.left(fit));
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(rows(), 1);
+    QCOMPARE(dm->ConnData->select(QStringLiteral("select Borough from Customer where CompanyCode='K7'")).first().value(0),
+             QVariant(district.left(fit)));
 }
 
 void TestYztcEms::saveIsAllOrNothing()

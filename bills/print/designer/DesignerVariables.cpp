@@ -1,5 +1,6 @@
 #include "bills/print/designer/DesignerVariables.h"
 
+#include "data/FieldCaptions.h"
 #include "data/MessageTable.h"
 #include "data/ReportFunctions.h"
 #include "libs/report/ReportEngine.h"
@@ -76,36 +77,11 @@ QList<Entry> kindEntries(const QString &code)
     return list;
 }
 
-// The kind's descriptions: one "name=text" line each, views written "@name=text".
-QString descriptionsOf(const QString &code)
-{
-    if (code == u"001")
-        return SCnDesignVarsCheque;
-    if (code == u"002")
-        return SCnDesignVarsDeposit;
-    if (code == u"003")
-        return SCnDesignVarsDraft;
-    if (code == u"004")
-        return SCnDesignVarsCash;
-    if (code == u"005")
-        return SCnDesignVarsEms;
-    if (code == u"006")
-        return SCnDesignVarsCityMail;
-    if (code == u"007")
-        return SCnDesignVarsCourier;
-    return {};
-}
-
 } // namespace
 
 QList<DesignerVariable> designerVariables(const QString &billTypeCode, const ReportDocument &document)
 {
-    QHash<QString, QString> texts;
-    for (const QString &line : descriptionsOf(billTypeCode).split(u'\n', Qt::SkipEmptyParts)) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            texts.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-    }
+    const FieldCaptions captions(billTypeCode);
     QList<DesignerVariable> list;
     QSet<QString> known;
     for (const Entry &e : kindEntries(billTypeCode)) {
@@ -113,8 +89,7 @@ QList<DesignerVariable> designerVariables(const QString &billTypeCode, const Rep
         v.name = QString::fromLatin1(e.name);
         v.kind = e.kind;
         v.required = e.required;
-        const QString key = (e.kind == Kind::View ? QStringLiteral("@") : QString()) + v.name;
-        v.description = texts.value(key, v.name);
+        v.description = captions.description(v.name, e.kind == Kind::View);
         if (e.kind != Kind::View)
             known.insert(v.name.toCaseFolded());
         list.append(v);
@@ -131,18 +106,32 @@ QList<DesignerVariable> designerVariables(const QString &billTypeCode, const Rep
     return list;
 }
 
-bool isFormPicture(const ReportObject &o)
+QString designerSampleAmount(const ReportDocument &document)
 {
-    return o.type == ReportObject::Type::Picture && !o.printable;
+    const ReportObject *smallest = nullptr;
+    const auto room = [](const ReportObject &o) { return o.cells - (o.currencySymbol.isEmpty() ? 0 : 1); };
+    for (const ReportPage &page : document.pages)
+        for (const ReportObject &o : page.objects)
+            if (o.type == ReportObject::Type::Money && !o.plainAmount && (!smallest || room(o) < room(*smallest)))
+                smallest = &o;
+    if (!smallest)
+        return QStringLiteral("1234.56");
+    // 1, 2, 3, … in every cell, from the highest digit to the last decimal.
+    const int decimals = qBound(0, smallest->decimals, 4);
+    const int integers = qMax(1, room(*smallest) - decimals);
+    QString digits;
+    for (int i = 0; i < integers + decimals; ++i)
+        digits += QChar(u'0' + (i + 1) % 10);
+    return decimals > 0 ? digits.left(integers) + u'.' + digits.mid(integers) : digits;
 }
 
-ReportValue designerSampleValue(const DesignerVariable &v)
+ReportValue designerSampleValue(const DesignerVariable &v, const QString &amount)
 {
     switch (v.kind) {
     case Kind::Date:
         return ReportValue::dateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
     case Kind::Amount:
-        return ReportValue::number(*ReportDecimal::parse(u"1234.56"));
+        return ReportValue::number(*ReportDecimal::parse(amount));
     case Kind::Integer:
         return ReportValue::integer(0);
     case Kind::Boolean:
@@ -153,25 +142,27 @@ ReportValue designerSampleValue(const DesignerVariable &v)
     }
     // Amounts that a kind passes as text read as one.
     if (v.name.compare(u"Money", Qt::CaseInsensitive) == 0)
-        return ReportValue::text(QStringLiteral("1234.56"));
+        return ReportValue::text(amount);
     if (v.name.compare(u"CurrencySymbol", Qt::CaseInsensitive) == 0)
         return ReportValue::text(QStringLiteral("￥"));
     return ReportValue::text(v.description);
 }
 
-void setDesignerSamples(ReportEngine &engine, const QList<DesignerVariable> &variables)
+void setDesignerSamples(ReportEngine &engine, const QList<DesignerVariable> &variables, const ReportDocument &document)
 {
+    const QString amount = designerSampleAmount(document);
     for (const DesignerVariable &v : variables)
         if (v.kind != Kind::View && v.description != SCnDesignTemplateVariable)
-            engine.setValue(v.name, designerSampleValue(v));
+            engine.setValue(v.name, designerSampleValue(v, amount));
 }
 
 DesignerSampleEvaluator::DesignerSampleEvaluator(const ReportDocument &document, const QList<DesignerVariable> &variables)
     : m_document(document)
 {
+    const QString amount = designerSampleAmount(document);
     for (const DesignerVariable &v : variables)
         if (v.kind != Kind::View && v.description != SCnDesignTemplateVariable)
-            m_samples.insert(v.name.toCaseFolded(), designerSampleValue(v));
+            m_samples.insert(v.name.toCaseFolded(), designerSampleValue(v, amount));
 }
 
 ReportValue DesignerSampleEvaluator::variable(const QString &name)
@@ -205,7 +196,7 @@ bool DesignerSampleEvaluator::userFunction(const QString &name, ReportFunctionCa
 
 bool designerTextOverflows(const ReportObject &o, DesignerSampleEvaluator &evaluator)
 {
-    if (o.type != ReportObject::Type::Text || o.rect.isEmpty())
+    if (o.type != ReportObject::Type::Text)
         return false;
     QString text;
     try {

@@ -26,13 +26,12 @@ struct DesignerVariable
 // template's own dictionary entries that the kind does not set.
 QList<DesignerVariable> designerVariables(const QString &billTypeCode, const ReportDocument &document);
 
-// The name of the picture of the form behind a template's fields.
-inline const QString FormPictureName = QStringLiteral("FormPicture");
-bool isFormPicture(const ReportObject &o);
-
+// The sample amount: as many digits as the template's smallest box of amount cells holds, so
+// that every cell shows one ("12345678.90" in eleven cells with the symbol); 1234.56 without one.
+QString designerSampleAmount(const ReportDocument &document);
 // The sample value of a variable as the designer shows and test-prints it.
-ReportValue designerSampleValue(const DesignerVariable &v);
-void setDesignerSamples(ReportEngine &engine, const QList<DesignerVariable> &variables);
+ReportValue designerSampleValue(const DesignerVariable &v, const QString &amount);
+void setDesignerSamples(ReportEngine &engine, const QList<DesignerVariable> &variables, const ReportDocument &document);
 
 // Evaluates object contents with the sample values (and the template's stored variables), for
 // the designer's checks of texts that do not fit.
@@ -50,5 +49,6 @@ private:
 };
 
 // Whether a text object's content, with the sample values, fits its box as printed (at its
-// size, or shrunk no lower than the engine's floor when it may shrink).
+// size, or shrunk no lower than the engine's floor when it may shrink); a box without width or
+// height holds no text.
 bool designerTextOverflows(const ReportObject &o, DesignerSampleEvaluator &evaluator);
