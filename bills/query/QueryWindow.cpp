@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolBar>
 #include <QToolButton>
 #include <QHelpEvent>
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -82,6 +84,47 @@ public:
 
 private:
     QPointer<QueryWindow> m_window;
+};
+
+// The grid's vertical scroll bar, repainted only when what it draws changes. A query or a sort
+// sets its range anew, but for a result of thousands of rows the slider keeps its least length
+// at the top before and after, and the style's scroll bar costs about a millisecond to paint.
+class GridScrollBar : public QScrollBar
+{
+public:
+    explicit GridScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderOrientationChange || !m_drawn || look() != *m_drawn)
+            QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QScrollBar::paintEvent(event);
+        m_drawn = look();
+    }
+
+private:
+    // Everything of the slider's values that the style draws.
+    struct Look
+    {
+        QRect rect, slider;
+        QStyle::State state;
+        QStyle::SubControls active;
+        bool empty, atStart, atEnd;
+        bool operator==(const Look &) const = default;
+    };
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {option.rect, style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                option.state, option.activeSubControls, option.minimum == option.maximum,
+                option.sliderPosition == option.minimum, option.sliderPosition == option.maximum};
+    }
+    std::optional<Look> m_drawn;
 };
 
 } // namespace
@@ -382,6 +425,7 @@ QueryWindow::QueryWindow(const QueryWindowSpec &spec, QWidget *parent, DbConnect
     Grid = new QueryGrid(this);
     Grid->setObjectName(spec.viewName);
     Grid->setItemDelegate(new QueryCellDelegate(Grid));
+    Grid->setVerticalScrollBar(new GridScrollBar(Grid));
     Header = new ColumnFilterHeader(Grid);
     Indicator = new RowNumberHeader(Grid);
     Indicator->setSectionResizeMode(QHeaderView::Fixed);

@@ -33,6 +33,7 @@
 #include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -200,6 +201,7 @@ private slots:
     void textColumnsSortByTheLanguage_data();
     void textColumnsSortByTheLanguage();
     void bookmarkFindsItsRowAfterSorting();
+    void scrollBarShowsTheRowsListed();
     void alignmentAndSummaryKeptAcrossReopen();
     void newUserRoad();
     void screenshot();
@@ -1107,6 +1109,42 @@ void TestQueryWindow::textColumnsSortByTheLanguage()
     for (int r = 1; r <= sorted.size(); ++r)
         exported << rows[r].toArray()[1].toString();
     QCOMPARE(exported, reversed);
+}
+
+void TestQueryWindow::scrollBarShowsTheRowsListed()
+{
+    // The grid's scroll bar is repainted only when its slider changes: after a query that lists
+    // fewer rows, a filter and a scroll, the screen shows the slider of the rows listed.
+    for (int i = 0; i < 200; ++i)
+        add({QStringLiteral("收款人%1").arg(i), i % 2 ? "10.00" : "20.00"});
+    open();
+    QScrollBar *bar = window->Grid->verticalScrollBar();
+    auto onScreen = [&] {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        const QPoint at = bar->mapTo(window, QPoint(0, 0));
+        return window->screen()->grabWindow(window->winId(), at.x(), at.y(), bar->width(), bar->height())
+            .toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto asDrawn = [&] { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+    query();
+    QCOMPARE(window->model()->rowCount(), 200);
+    const QImage all = onScreen();
+    QVERIFY(bar->isVisible() && bar->maximum() > 0);
+    QCOMPARE(all, asDrawn());
+
+    window->setColumnFilter(window->model()->columnOf(QStringLiteral("MoneyT")),
+                            FilterNode::when(QStringLiteral("MoneyT"), FilterOp::Equal, {QVariant::fromValue(Money::fromYuan(10))}));
+    QCOMPARE(window->model()->rowCount(), 100);
+    const QImage half = onScreen();
+    QVERIFY(bar->isVisible());
+    QVERIFY(half != all); // a longer slider
+    QCOMPARE(half, asDrawn());
+
+    bar->setValue(bar->maximum());
+    QCOMPARE(onScreen(), asDrawn());
+    QVERIFY(onScreen() != half);
 }
 
 void TestQueryWindow::bookmarkFindsItsRowAfterSorting()
