@@ -1,6 +1,6 @@
 // Prepares the cheque template and renders it to PDF, one page per prepare, for 1 and for 1000
 // pages in one job; prints the time per page. Goal: under 5 ms per page, linear in pages.
-//   build/bench/report/bench_report [pages ...]
+//   build/program/bench_report [pages ...]
 #include "report/ReportEngine.h"
 #include "report/ReportPrinting.h"
 

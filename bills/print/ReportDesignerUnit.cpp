@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTime>
@@ -206,7 +208,14 @@ TReportDesignerFrm::TReportDesignerFrm(ReportEngine &engine, QWidget *owner)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setMinimumSize(900, 600);
-    resize(1280, 800);
+    // On a screen smaller than the designer's usual size (a 1366 x 768 laptop) it opens
+    // maximised, so that its bottom rows and its title bar are not off the screen.
+    const QScreen *shownOn = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect room = shownOn ? shownOn->availableGeometry() : QRect();
+    const QSize usual(1280, 800);
+    resize(usual);
+    if (room.isValid() && (room.width() < usual.width() + 40 || room.height() < usual.height() + 60))
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     m_undo = new QUndoStack(this);
     m_screenEngine = std::make_unique<ReportEngine>(engine.kind());

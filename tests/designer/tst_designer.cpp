@@ -149,6 +149,7 @@ private slots:
 
     void dragMoves_data();
     void dragMoves();
+    void fitsOnTheScreen();
     void rulersFollowThePage_data();
     void rulersFollowThePage();
     void snapsToOtherFields_data();
@@ -711,6 +712,17 @@ void TestDesigner::movedFieldPrintsMoved()
              qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.left()).arg(before.top()).arg(after.left()).arg(after.top())));
 }
 
+// On a screen smaller than its usual size (the test screen is 800 x 600) the designer opens
+// maximised rather than with its bottom rows and title bar off the screen.
+void TestDesigner::fitsOnTheScreen()
+{
+    auto d = openDesigner(QStringLiteral("001"));
+    QVERIFY(d);
+    const QRect room = d->screen()->availableGeometry();
+    QVERIFY2(d->isMaximized() || room.contains(d->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(d->width()).arg(d->height()).arg(room.width()).arg(room.height())));
+}
+
 void TestDesigner::rulersFollowThePage_data()
 {
     QTest::addColumn<QString>("zoom"); // as typed into the zoom box
@@ -740,8 +752,11 @@ void TestDesigner::rulersFollowThePage()
         QVERIFY(canvas->horizontalScrollBar()->value() > 0);
     }
     const double ppm = canvas->pixelsPerMm();
-    const double mm = std::round(canvas->toPage(QRectF(view->rect()).center()).x() / 10) * 10;
-    const QPoint at(int(std::floor(canvas->toView(QPointF(mm, 40)).x())), int(canvas->toView(QPointF(mm, 40)).y()));
+    const QPointF middle = canvas->toPage(QRectF(view->rect()).center());
+    const double mm = std::round(middle.x() / 10) * 10;
+    // A height on the page that the view shows, whatever the window's size.
+    const double down = std::clamp(middle.y(), 5.0, 75.0);
+    const QPoint at(int(std::floor(canvas->toView(QPointF(mm, down)).x())), int(canvas->toView(QPointF(mm, down)).y()));
     QTest::mouseMove(view, at);
     // The status bar, to within half a pixel of the screen.
     const double shown = shownX(d->PositionLabel);
