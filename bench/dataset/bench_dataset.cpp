@@ -11,6 +11,7 @@
 // Run offscreen, warm (the database file is read once before timing), e.g.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_dataset save 100
 #include "bench/ProcessMemory.h"
+#include "bench/ProgramCopy.h"
 #include "admin/CustomerManageUnit.h"
 #include "bills/entry/BankCheckInputUnit.h"
 #include "data/DataMUnit.h"
@@ -23,7 +24,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -73,20 +73,11 @@ public:
 };
 
 // A copy of the built program folder, the program itself left out.
-QString copyProgramFolder(const QTemporaryDir &dir)
+QString programFolderCopy(const QTemporaryDir &dir)
 {
     const QString from = qEnvironmentVariable("TALLYFERN_PROGRAM_DIR",
                                               QCoreApplication::applicationDirPath() + QStringLiteral("/../program"));
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString rel = QDir(from).relativeFilePath(src);
-        if (QFileInfo(src).isExecutable() && !rel.contains(u'.'))
-            continue;
-        QDir().mkpath(QFileInfo(dir.filePath(rel)).absolutePath());
-        QFile::copy(src, dir.filePath(rel));
-        QFile(dir.filePath(rel)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
+    copyProgramFolder(from, dir.path());
     if (!QFileInfo::exists(dir.filePath(QStringLiteral("pj.mdb"))))
         fail(QStringLiteral("no pj.mdb in ") + from);
     return dir.path() + u'/';
@@ -109,7 +100,7 @@ int benchSave(int saves)
     QTemporaryDir dir;
     auto *messages = new QuietMessages;
     setMessageBoxes(std::unique_ptr<MessageBoxes>(messages));
-    TDataM dm(copyProgramFolder(dir));
+    TDataM dm(programFolderCopy(dir));
     startDataModule(dm);
     // A book of a realistic size around the payee.
     {
@@ -170,7 +161,7 @@ int benchBook(int rows)
 {
     QTemporaryDir dir;
     setMessageBoxes(std::make_unique<QuietMessages>());
-    TDataM dm(copyProgramFolder(dir));
+    TDataM dm(programFolderCopy(dir));
     startDataModule(dm);
     {
         Transaction t(*dm.ConnData);

@@ -4,6 +4,7 @@
 // text in its box, beside a save the check refuses (a payee longer than its box, with the count
 // of characters that fit). Goal: any fit in milliseconds, a save under 50 ms.
 //   build/program/bench_savefit [saves]
+#include "bench/ProgramCopy.h"
 #include "bills/entry/BankCheckInputUnit.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -94,16 +94,7 @@ int main(int argc, char **argv)
     // A copy of the program folder, so that the shipped databases stay as they are.
     QTemporaryDir folder;
     const QString from = QCoreApplication::applicationDirPath();
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString rel = QDir(from).relativeFilePath(src);
-        if (QFileInfo(src).isExecutable() && !rel.contains(u'.'))
-            continue;
-        QDir().mkpath(QFileInfo(folder.filePath(rel)).absolutePath());
-        QFile::copy(src, folder.filePath(rel));
-        QFile(folder.filePath(rel)).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
+    copyProgramFolder(from, folder.path());
     auto boxes = std::make_unique<SilentMessages>();
     SilentMessages *messages = boxes.get();
     setMessageBoxes(std::move(boxes));
