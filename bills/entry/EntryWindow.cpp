@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -252,17 +253,14 @@ void EntryWindow::checkPrintFit(const QList<ColumnText> &texts)
     if (m_currencyBox)
         CurrentCurrencySymbol = currencySymbolOf(m_currencyBox);
     preparePrint();
-    quietViewRules = true;
-    try {
-        setReportVariables(engine, fit.kind == ReportKind::Grid);
-    } catch (const ViewRuleFailed &) {
-        quietViewRules = false;
-        return;
-    } catch (...) {
-        quietViewRules = false;
-        throw;
+    {
+        const QScopedValueRollback quiet(quietViewRules, true);
+        try {
+            setReportVariables(engine, fit.kind == ReportKind::Grid);
+        } catch (const ViewRuleFailed &) {
+            return;
+        }
     }
-    quietViewRules = false;
 
     for (const ColumnText &t : texts) {
         if (t.printedAs.isEmpty() || t.text.isEmpty())
