@@ -1517,10 +1517,7 @@ ReportDocument TReportDesignerFrm::calibrationDocument() const
             cells.currencySymbol.clear();
             cells.gridLines = true;
             cells.lineWidth = 0.15;
-            QString digits;
-            for (int i = 0; i < o.cells; ++i)
-                digits += QChar(u'0' + (i + 1) % 10);
-            cells.text = o.decimals > 0 ? digits.left(o.cells - o.decimals) + u'.' + digits.right(o.decimals) : digits;
+            cells.text = countingDigits(o.cells - o.decimals, o.decimals);
             page.objects.append(cells);
         }
         QList<QPointF> places;

@@ -116,9 +116,12 @@ QString designerSampleAmount(const ReportDocument &document)
                 smallest = &o;
     if (!smallest)
         return QStringLiteral("1234.56");
-    // 1, 2, 3, … in every cell, from the highest digit to the last decimal.
     const int decimals = qBound(0, smallest->decimals, 4);
-    const int integers = qMax(1, room(*smallest) - decimals);
+    return countingDigits(qMax(1, room(*smallest) - decimals), decimals);
+}
+
+QString countingDigits(int integers, int decimals)
+{
     QString digits;
     for (int i = 0; i < integers + decimals; ++i)
         digits += QChar(u'0' + (i + 1) % 10);

@@ -29,6 +29,9 @@ QList<DesignerVariable> designerVariables(const QString &billTypeCode, const Rep
 // The sample amount: as many digits as the template's smallest box of amount cells holds, so
 // that every cell shows one ("12345678.90" in eleven cells with the symbol); 1234.56 without one.
 QString designerSampleAmount(const ReportDocument &document);
+// 1, 2, 3, … (0 after 9) in `integers` places and `decimals` more after the point: a digit in
+// every cell of an amount box, from the highest digit to the last decimal ("123.45").
+QString countingDigits(int integers, int decimals);
 // The sample value of a variable as the designer shows and test-prints it.
 ReportValue designerSampleValue(const DesignerVariable &v, const QString &amount);
 void setDesignerSamples(ReportEngine &engine, const QList<DesignerVariable> &variables, const ReportDocument &document);
