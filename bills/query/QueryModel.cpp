@@ -392,10 +392,8 @@ QList<ColumnFilterValue> QueryModel::columnValues(int column, const QVariant &af
         switch (type) {
         case FieldType::Currency: {
             // What another program stored as text is no amount to offer (the query refuses it).
-            if (!values.isInteger(0)) {
-                FieldDef def = m_defs[column];
-                def.checkStored(values.value(0));
-            }
+            if (!values.isInteger(0))
+                m_defs[column].checkStored(values.value(0));
             const Money m = Money::fromUnits(values.integer(0));
             result.push_back({m.toString(2), QVariant::fromValue(m)});
             break;
