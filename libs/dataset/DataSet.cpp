@@ -94,10 +94,10 @@ void DataSet::masterMoved()
         load();
 }
 
-QString DataSet::selectList() const
+QString DataSet::selectList(const QList<FieldDef> &defs)
 {
     QStringList cols;
-    for (const FieldDef &d : m_defs)
+    for (const FieldDef &d : defs)
         cols << quoteName(d.name);
     return cols.join(u", ");
 }
@@ -140,10 +140,7 @@ void DataSet::load(const QVariant &keepRowid, int keepPosition)
         withRowid = !m_connection->isView(m_table);
         if (withRowid && !m_readOnly)
             editTable = m_table;
-        QStringList cols;
-        for (const FieldDef &d : std::as_const(defs))
-            cols << quoteName(d.name);
-        statement = QStringLiteral("select ") + (withRowid ? QStringLiteral("rowid, ") : QString()) + cols.join(u", ")
+        statement = QStringLiteral("select ") + (withRowid ? QStringLiteral("rowid, ") : QString()) + selectList(defs)
                     + QStringLiteral(" from ") + quoteName(m_table);
         if (m_master) {
             statement += QStringLiteral(" where ") + quoteName(m_detailField) + QStringLiteral(" = :tf_master");
@@ -567,7 +564,7 @@ void DataSet::checkValues(const QVariantList &values) const
 DataSet::Row DataSet::readRow(const QVariant &rowid) const
 {
     QSqlQuery q(m_connection->database());
-    if (!q.prepare(QStringLiteral("select ") + selectList() + QStringLiteral(" from ") + quoteName(m_editTable)
+    if (!q.prepare(QStringLiteral("select ") + selectList(m_defs) + QStringLiteral(" from ") + quoteName(m_editTable)
                    + QStringLiteral(" where rowid = :rid")))
         throwSqlError(q);
     q.bindValue(QStringLiteral(":rid"), rowid);

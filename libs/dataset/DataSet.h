@@ -147,7 +147,7 @@ private:
     void checkValues(const QVariantList &values) const;
     Row readRow(const QVariant &rowid) const;
     RowImage imageOf(const Row &row) const;
-    QString selectList() const;
+    static QString selectList(const QList<FieldDef> &defs);
     void masterMoved();
     [[noreturn]] void changedElsewhere(const DbError &error);
 
