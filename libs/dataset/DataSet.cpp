@@ -268,11 +268,16 @@ void DataSet::refresh()
     const bool discarding = isEditing();
     if (discarding)
         cancel();
-    const int position = m_current;
-    load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
+    loadAtCurrent();
     // Told once the rows are as they are now, so that whoever says so shows them.
     if (discarding)
         emit editDiscarded();
+}
+
+void DataSet::loadAtCurrent()
+{
+    const int position = m_current;
+    load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
 }
 
 void DataSet::readAgain()
@@ -292,9 +297,8 @@ void DataSet::changedElsewhere(const DbError &error)
     // they are now, then say so.
     if (isEditing())
         cancel();
-    const int position = m_current;
     try {
-        load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
+        loadAtCurrent();
     } catch (const DbError &) {
         close();
     }

@@ -140,6 +140,8 @@ private:
         QVariantList stored; // as the database holds them
     };
     void load(const QVariant &keepRowid = {}, int keepPosition = -1);
+    // Reads the rows again, staying on the current row as load finds it again.
+    void loadAtCurrent();
     void setCurrent(int row);
     void setState(State s);
     void requireActive() const;
