@@ -322,19 +322,20 @@ void RecordList::viewMoved(const QModelIndex &current, const QModelIndex &previo
 {
     if (m_following || m_changing > 0 || sourceChanging() || !current.isValid() || !m_dataSet->isActive())
         return;
-    // The row chosen, held across what the window's discarding does to the list.
-    const QPersistentModelIndex target(current);
     const bool rowMoved = previous.isValid() && current.row() != previous.row();
-    {
-        // The list follows once, to the row chosen, not first to the row the discarding
-        // returns to.
-        const QScopedValueRollback<bool> still(m_following, true);
-        if ((rowMoved || dataSetRow(current) != m_dataSet->recNo()) && m_beforeMove)
-            m_beforeMove();
-        if (target.isValid())
-            moveTo(dataSetRow(target));
-    }
+    leaveFor(current, rowMoved || dataSetRow(current) != m_dataSet->recNo());
     follow();
+}
+
+void RecordList::leaveFor(const QPersistentModelIndex &target, bool beforeMove)
+{
+    // The target is held across what the window's discarding does to the list, and the list
+    // follows once, to the row chosen, not first to the row the discarding returns to.
+    const QScopedValueRollback<bool> still(m_following, true);
+    if (beforeMove && m_beforeMove)
+        m_beforeMove();
+    if (target.isValid())
+        moveTo(dataSetRow(target));
 }
 
 void RecordList::follow()
@@ -359,11 +360,7 @@ void RecordList::follow()
             if (!shown.isValid() || dataSetRow(shown) >= m_dataSet->recordCount())
                 shown = m_view->model()->index(0, 0);
             if (shown.isValid()) {
-                const QPersistentModelIndex target(shown);
-                if (m_beforeMove)
-                    m_beforeMove();
-                if (target.isValid())
-                    moveTo(dataSetRow(target));
+                leaveFor(shown, true);
                 at = shownIndex(m_dataSet->recNo());
             }
         }
@@ -400,13 +397,7 @@ bool RecordList::eventFilter(QObject *watched, QEvent *event)
         const QPersistentModelIndex target(under);
         const int shownAt = m_view->rowViewportPosition(under.row());
         m_view->setFocus(Qt::MouseFocusReason);
-        {
-            const QScopedValueRollback<bool> still(m_following, true);
-            if (m_beforeMove)
-                m_beforeMove();
-            if (target.isValid())
-                moveTo(dataSetRow(target));
-        }
+        leaveFor(target, true);
         follow();
         if (target.isValid()) {
             QScrollBar *bar = m_view->verticalScrollBar();

@@ -119,6 +119,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void viewMoved(const QModelIndex &current, const QModelIndex &previous);
     void follow();
+    // The data set's row becomes the row shown at target, the window's beforeMove first.
+    void leaveFor(const QPersistentModelIndex &target, bool beforeMove);
     void moveTo(int row);
     QModelIndex shownIndex(int row) const;
     int dataSetRow(const QModelIndex &shown) const;

@@ -94,10 +94,10 @@ void DataSet::masterMoved()
         load();
 }
 
-QString DataSet::selectList() const
+QString DataSet::selectList(const QList<FieldDef> &defs)
 {
     QStringList cols;
-    for (const FieldDef &d : m_defs)
+    for (const FieldDef &d : defs)
         cols << quoteName(d.name);
     return cols.join(u", ");
 }
@@ -140,10 +140,7 @@ void DataSet::load(const QVariant &keepRowid, int keepPosition)
         withRowid = !m_connection->isView(m_table);
         if (withRowid && !m_readOnly)
             editTable = m_table;
-        QStringList cols;
-        for (const FieldDef &d : std::as_const(defs))
-            cols << quoteName(d.name);
-        statement = QStringLiteral("select ") + (withRowid ? QStringLiteral("rowid, ") : QString()) + cols.join(u", ")
+        statement = QStringLiteral("select ") + (withRowid ? QStringLiteral("rowid, ") : QString()) + selectList(defs)
                     + QStringLiteral(" from ") + quoteName(m_table);
         if (m_master) {
             statement += QStringLiteral(" where ") + quoteName(m_detailField) + QStringLiteral(" = :tf_master");
@@ -271,11 +268,16 @@ void DataSet::refresh()
     const bool discarding = isEditing();
     if (discarding)
         cancel();
-    const int position = m_current;
-    load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
+    loadAtCurrent();
     // Told once the rows are as they are now, so that whoever says so shows them.
     if (discarding)
         emit editDiscarded();
+}
+
+void DataSet::loadAtCurrent()
+{
+    const int position = m_current;
+    load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
 }
 
 void DataSet::readAgain()
@@ -295,9 +297,8 @@ void DataSet::changedElsewhere(const DbError &error)
     // they are now, then say so.
     if (isEditing())
         cancel();
-    const int position = m_current;
     try {
-        load(position >= 0 && position < m_rows.size() ? m_rows[position].rowid : QVariant(), position);
+        loadAtCurrent();
     } catch (const DbError &) {
         close();
     }
@@ -567,7 +568,7 @@ void DataSet::checkValues(const QVariantList &values) const
 DataSet::Row DataSet::readRow(const QVariant &rowid) const
 {
     QSqlQuery q(m_connection->database());
-    if (!q.prepare(QStringLiteral("select ") + selectList() + QStringLiteral(" from ") + quoteName(m_editTable)
+    if (!q.prepare(QStringLiteral("select ") + selectList(m_defs) + QStringLiteral(" from ") + quoteName(m_editTable)
                    + QStringLiteral(" where rowid = :rid")))
         throwSqlError(q);
     q.bindValue(QStringLiteral(":rid"), rowid);

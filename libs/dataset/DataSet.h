@@ -140,6 +140,8 @@ private:
         QVariantList stored; // as the database holds them
     };
     void load(const QVariant &keepRowid = {}, int keepPosition = -1);
+    // Reads the rows again, staying on the current row as load finds it again.
+    void loadAtCurrent();
     void setCurrent(int row);
     void setState(State s);
     void requireActive() const;
@@ -147,7 +149,7 @@ private:
     void checkValues(const QVariantList &values) const;
     Row readRow(const QVariant &rowid) const;
     RowImage imageOf(const Row &row) const;
-    QString selectList() const;
+    static QString selectList(const QList<FieldDef> &defs);
     void masterMoved();
     [[noreturn]] void changedElsewhere(const DbError &error);
 
