@@ -140,7 +140,7 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget *parent)
     LinkmanEdit = line(QStringLiteral("Linkman"), QStringLiteral("联  系  人"));
     PhoneNumberEdit = line(QStringLiteral("PhoneNumber"), QStringLiteral("联系电话"));
     ProvinceEdit = line(QStringLiteral("Province"), QStringLiteral("省"));
-    CityEdit = line(QStringLiteral("City"), QStringLiteral("市/县"));
+    CityEdit = line(QStringLiteral("City"), QStringLiteral("城市"));
     PostcodeEdit = line(QStringLiteral("Postcode"), QStringLiteral("邮        编"));
     BankMemo = new QPlainTextEdit(this);
     AccountMemo = new QPlainTextEdit(this);
