@@ -401,14 +401,15 @@ double runInShell(Shell &shell, const Step &step)
     return shell.run(shellStatements(step));
 }
 
-// The pragmas of the program's connection that bear on reading, as statements for the shell.
+// The pragmas of the program's connection that bear on reading, as statements for the shell;
+// their values are all numbers, and only a number goes into the script.
 QStringList programPragmas(DbConnection &db)
 {
     QStringList pragmas;
     for (const char *name : {"cache_size", "temp_store", "mmap_size", "threads", "cache_spill", "automatic_index"}) {
         const QList<QVariantList> rows = db.select(QStringLiteral("pragma %1").arg(QLatin1String(name)));
         if (!rows.isEmpty())
-            pragmas << QStringLiteral("pragma %1 = %2;").arg(QLatin1String(name), rows.value(0).value(0).toString());
+            pragmas << QStringLiteral("pragma %1 = %2;").arg(QLatin1String(name), QString::number(rows.value(0).value(0).toLongLong()));
     }
     return pragmas;
 }
