@@ -4,7 +4,7 @@
 // program's page cache and pragmas, every step run once before it is timed (warm), the shell's
 // rows written to /dev/null. The window's time runs from the click to the painted window.
 //
-//   bench_query [--db FILE] [--runs N] [--export]
+//   bench_query [--db FILE] [--runs N] [--export] [--detail]
 //
 // Prints one line per step, "STEP: program X ms, shell Y ms, ratio Z" (medians of N runs, 5 by
 // default), the load average, and last the largest ratio. The sort by payee compares the
@@ -12,7 +12,7 @@
 // is all the shell can do; for a text column's value list, which the program picks from the rows
 // in the language's order, the shell groups and orders the same rows plainly in SQL and stops
 // at as many values as the program read. --export first times the export of the 100,000 rows to .xlsx beside
-// python3-xlsxwriter writing the same cells.
+// python3-xlsxwriter writing the same cells; --detail tells how much of each step is the query.
 //
 // The database is generated once (about a minute) and kept at FILE (default
 // /tmp/tallyfern-bench-query/pj.mdb) for later runs.
@@ -420,14 +420,13 @@ void exportBench(DbConnection &db, const QString &file)
     kind.describe(db);
     QueryModel big(&db, kind);
     big.setScope(taxNo(0), Template);
-    QElapsedTimer t;
-    t.start();
     big.select();
     const QString out = QFileInfo(file).absolutePath() + QStringLiteral("/export-100000.xlsx");
     QList<int> columns;
     for (int c = 0; c < big.columnCount(); ++c)
         columns << c;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     GridExport::exportToXlsx(big, columns, out);
     const double ours = ms(t);
     const QString script = QStringLiteral(TALLYFERN_BENCH_DIR "/export_xlsxwriter.py");
@@ -504,7 +503,8 @@ int main(int argc, char **argv)
     // The first round warms the page cache and the program's own caches and gives the
     // statements; the shell runs each of them once to be as warm.
     round(db, log, list, false, &totals, nullptr);
-    Shell shell(sqlite3, file, programPragmas(db));
+    const QStringList pragmas = programPragmas(db);
+    Shell shell(sqlite3, file, pragmas);
     for (const Step &step : std::as_const(list))
         runInShell(shell, step);
     for (int i = 0; i < runs; ++i)
@@ -512,7 +512,7 @@ int main(int argc, char **argv)
     sqlite3_trace_v2(handleOf(db), 0, nullptr, nullptr);
 
     say(QStringLiteral("largest company: %1; the shell: %2 in one process, with %3")
-            .arg(totals, sqlite3, programPragmas(db).join(u' ')));
+            .arg(totals, sqlite3, pragmas.join(u' ')));
     if (parser.isSet(QStringLiteral("detail"))) {
         for (const Step &step : std::as_const(list))
             say(QStringLiteral("  %1: of the program's time, the query to the model's reset %2 ms; %3 statements, %4 ms")
