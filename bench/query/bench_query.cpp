@@ -4,7 +4,7 @@
 // program's page cache and pragmas, every step run once before it is timed (warm), the shell's
 // rows written to /dev/null. The window's time runs from the click to the painted window.
 //
-//   bench_query [--db FILE] [--runs N] [--export]
+//   bench_query [--db FILE] [--runs N] [--export] [--detail]
 //
 // Prints one line per step, "STEP: program X ms, shell Y ms, ratio Z" (medians of N runs, 5 by
 // default), the load average, and last the largest ratio. The sort by payee compares the
@@ -12,7 +12,7 @@
 // is all the shell can do; for a text column's value list, which the program picks from the rows
 // in the language's order, the shell groups and orders the same rows plainly in SQL and stops
 // at as many values as the program read. --export first times the export of the 100,000 rows to .xlsx beside
-// python3-xlsxwriter writing the same cells.
+// python3-xlsxwriter writing the same cells; --detail tells how much of each step is the query.
 //
 // The database is generated once (about a minute) and kept at FILE (default
 // /tmp/tallyfern-bench-query/pj.mdb) for later runs.
@@ -401,14 +401,15 @@ double runInShell(Shell &shell, const Step &step)
     return shell.run(shellStatements(step));
 }
 
-// The pragmas of the program's connection that bear on reading, as statements for the shell.
+// The pragmas of the program's connection that bear on reading, as statements for the shell;
+// their values are all numbers, and only a number goes into the script.
 QStringList programPragmas(DbConnection &db)
 {
     QStringList pragmas;
     for (const char *name : {"cache_size", "temp_store", "mmap_size", "threads", "cache_spill", "automatic_index"}) {
         const QList<QVariantList> rows = db.select(QStringLiteral("pragma %1").arg(QLatin1String(name)));
         if (!rows.isEmpty())
-            pragmas << QStringLiteral("pragma %1 = %2;").arg(QLatin1String(name), rows.value(0).value(0).toString());
+            pragmas << QStringLiteral("pragma %1 = %2;").arg(QLatin1String(name), QString::number(rows.value(0).value(0).toLongLong()));
     }
     return pragmas;
 }
@@ -419,14 +420,13 @@ void exportBench(DbConnection &db, const QString &file)
     kind.describe(db);
     QueryModel big(&db, kind);
     big.setScope(taxNo(0), Template);
-    QElapsedTimer t;
-    t.start();
     big.select();
     const QString out = QFileInfo(file).absolutePath() + QStringLiteral("/export-100000.xlsx");
     QList<int> columns;
     for (int c = 0; c < big.columnCount(); ++c)
         columns << c;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     GridExport::exportToXlsx(big, columns, out);
     const double ours = ms(t);
     const QString script = QStringLiteral(TALLYFERN_BENCH_DIR "/export_xlsxwriter.py");
@@ -503,7 +503,8 @@ int main(int argc, char **argv)
     // The first round warms the page cache and the program's own caches and gives the
     // statements; the shell runs each of them once to be as warm.
     round(db, log, list, false, &totals, nullptr);
-    Shell shell(sqlite3, file, programPragmas(db));
+    const QStringList pragmas = programPragmas(db);
+    Shell shell(sqlite3, file, pragmas);
     for (const Step &step : std::as_const(list))
         runInShell(shell, step);
     for (int i = 0; i < runs; ++i)
@@ -511,7 +512,7 @@ int main(int argc, char **argv)
     sqlite3_trace_v2(handleOf(db), 0, nullptr, nullptr);
 
     say(QStringLiteral("largest company: %1; the shell: %2 in one process, with %3")
-            .arg(totals, sqlite3, programPragmas(db).join(u' ')));
+            .arg(totals, sqlite3, pragmas.join(u' ')));
     if (parser.isSet(QStringLiteral("detail"))) {
         for (const Step &step : std::as_const(list))
             say(QStringLiteral("  %1: of the program's time, the query to the model's reset %2 ms; %3 statements, %4 ms")

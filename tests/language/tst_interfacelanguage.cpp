@@ -59,7 +59,7 @@ void TestInterfaceLanguage::init()
 {
     env = std::make_unique<TestEnvironment>();
     folder = std::make_unique<ProgramFolder>();
-    qputenv("TALLYFERN_REGIONAL", folder->file(QStringLiteral("regional.ini")).toUtf8());
+    folder->holdRegionalSettings();
 }
 
 void TestInterfaceLanguage::cleanup()

@@ -682,7 +682,7 @@ void TestLanguageCoverage::initTestCase()
     QVERIFY2(toTraditional->isOpen() && toSimplified->isOpen(), "OpenCC's s2t/t2s configurations are missing");
     env = std::make_unique<TestEnvironment>();
     folder = std::make_unique<ProgramFolder>();
-    qputenv("TALLYFERN_REGIONAL", folder->file(QStringLiteral("regional.ini")).toUtf8());
+    folder->holdRegionalSettings();
     dm = std::make_unique<TDataM>(folder->path());
     DataM = dm.get();
     QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);

@@ -117,7 +117,7 @@ void TestMainWindow::init()
 {
     env = std::make_unique<TestEnvironment>();
     folder = std::make_unique<ProgramFolder>();
-    qputenv("TALLYFERN_REGIONAL", folder->file(QStringLiteral("regional.ini")).toUtf8());
+    folder->holdRegionalSettings();
     dm = std::make_unique<TDataM>(folder->path());
     DataM = dm.get();
     QCOMPARE(dm->DataModuleCreate(), TDataM::StartResult::Ready);

@@ -71,7 +71,7 @@ void TestLegibility::init()
 {
     env = std::make_unique<TestEnvironment>();
     folder = std::make_unique<ProgramFolder>();
-    qputenv("TALLYFERN_REGIONAL", folder->file(QStringLiteral("regional.ini")).toUtf8());
+    folder->holdRegionalSettings();
 }
 
 void TestLegibility::cleanup()

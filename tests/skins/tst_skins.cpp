@@ -118,7 +118,7 @@ void TestSkins::init()
 {
     env = std::make_unique<TestEnvironment>();
     folder = std::make_unique<ProgramFolder>();
-    qputenv("TALLYFERN_REGIONAL", folder->file(QStringLiteral("regional.ini")).toUtf8());
+    folder->holdRegionalSettings();
     QDir(folder->file(QStringLiteral("skin"))).removeRecursively();
     QVERIFY(QDir().mkpath(folder->file(QStringLiteral("skin"))));
 }

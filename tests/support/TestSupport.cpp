@@ -44,6 +44,11 @@ ProgramFolder::ProgramFolder()
     }
 }
 
+void ProgramFolder::holdRegionalSettings() const
+{
+    qputenv("TALLYFERN_REGIONAL", file(QStringLiteral("regional.ini")).toUtf8());
+}
+
 void typeText(QWidget *field, const QString &text)
 {
     QWidget *target = field;

@@ -59,6 +59,9 @@ public:
     ProgramFolder();
     QString path() const { return m_dir.path() + u'/'; }
     QString file(const QString &name) const { return path() + name; }
+    // Keeps the regional settings (the short date format the main window sets) in this
+    // folder, so that a test neither reads nor changes those of the user running it.
+    void holdRegionalSettings() const;
     // The built program folder (TALLYFERN_PROGRAM_DIR).
     static QString builtFolder();
 
