@@ -51,19 +51,27 @@ void RowNumberHeader::paintSection(QPainter *painter, const QRect &rect, int log
 {
     if (!rect.isValid())
         return;
+    // Drawn after every query: the frame as one-pixel fills, the number from the grids' laid-out
+    // texts, where drawText(AlignRight | AlignTop) would put it.
     painter->save();
     painter->fillRect(rect, m_view->palette().color(QPalette::Base));
-    painter->setPen(palette().color(QPalette::Mid));
-    painter->drawLine(rect.topLeft(), rect.bottomLeft());
-    painter->drawLine(rect.topRight(), rect.bottomRight());
-    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const QColor frame = palette().color(QPalette::Mid);
+    painter->fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), frame);
+    painter->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), frame);
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), frame);
 
     bool selected = false;
     if (QItemSelectionModel *selection = m_view->selectionModel())
         selected = selection->isRowSelected(logicalIndex, m_view->rootIndex());
     painter->setPen(selected ? QColor(Qt::red) : QColor(Qt::black));
     painter->setBackgroundMode(Qt::TransparentMode);
-    painter->drawText(rect.adjusted(3, 2, -3, -2), Qt::AlignRight | Qt::AlignTop, QString::number(rowNumber(logicalIndex)));
+    const QRect area = rect.adjusted(3, 2, -3, -2);
+    const QString number = QString::number(rowNumber(logicalIndex));
+    const CellTexts::Text text = m_numbers.text(number, painter->font());
+    if (text.size.width() <= area.width() && text.size.height() <= area.height())
+        CellTexts::draw(painter, QPointF(area.left() + area.width() - text.size.width(), area.top()), text);
+    else
+        painter->drawText(area, Qt::AlignRight | Qt::AlignTop, number);
     painter->restore();
 }
 

@@ -4,6 +4,8 @@
 // needed, and not narrower than 35 pixels.
 #pragma once
 
+#include "ui/CellTexts.h"
+
 #include <QHeaderView>
 
 class QAbstractButton;
@@ -32,4 +34,5 @@ private:
     QTableView *m_view;
     QAbstractButton *m_corner = nullptr;
     mutable int m_width = 0; // the widest the numbers have needed
+    mutable CellTexts m_numbers;
 };

@@ -21,6 +21,7 @@
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
 #include "data/Globals.h"
+#include "data/InterfaceLanguage.h"
 #include "libs/dataset/DbConnection.h"
 #include "libs/dataset/TextCollation.h"
 #include "ui/ColumnFilterHeader.h"
@@ -461,6 +462,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("export"), QStringLiteral("time the export too")});
     parser.addOption({QStringLiteral("detail"), QStringLiteral("how much of each step is the query")});
     parser.process(app);
+    // The window as the clerk sees it: the Simplified interface with its face.
+    ApplyInterfaceLanguage(0);
     const QString file = QFileInfo(parser.value(QStringLiteral("db"))).absoluteFilePath();
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -517,6 +520,13 @@ int main(int argc, char **argv)
         for (const Step &step : std::as_const(list))
             say(QStringLiteral("  %1: of the program's time, the query to the model's reset %2 ms; %3 statements, %4 ms")
                     .arg(step.name).arg(median(step.query), 0, 'f', 1).arg(step.statements.size()).arg(median(step.sql), 0, 'f', 1));
+        // The spread behind each median: a round's program and shell ran back to back.
+        for (const Step &step : std::as_const(list)) {
+            QStringList pairs;
+            for (qsizetype i = 0; i < step.program.size(); ++i)
+                pairs << QStringLiteral("%1/%2").arg(step.program[i], 0, 'f', 1).arg(step.shellRuns.value(i), 0, 'f', 1);
+            say(QStringLiteral("  %1, each round (program/shell ms): %2").arg(step.name, pairs.join(u' ')));
+        }
     }
     double largest = 0;
     QString largestStep;

@@ -144,9 +144,19 @@ QString generalNumberText(const Money &amount)
 // ---------------------------------------------------------------------------------------------
 // The grid and its footer
 
+QueryGrid::QueryGrid(QWidget *parent) : QTableView(parent)
+{
+    // The cells keep the room of a shown grid; its lines are filled here (see drawGridLines).
+    setGridStyle(Qt::NoPen);
+}
+
 void QueryGrid::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
+    if (showGrid()) {
+        QPainter p(viewport());
+        drawGridLines(&p, event->region());
+    }
     if (model() && model()->rowCount() == 0) {
         QPainter p(viewport());
         p.setPen(palette().color(QPalette::PlaceholderText));
@@ -155,25 +165,55 @@ void QueryGrid::paintEvent(QPaintEvent *event)
     }
 }
 
-QueryCellDelegate::QueryCellDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
-
-const QStaticText &QueryCellDelegate::shaped(const QString &text, const QFont &font) const
+void QueryGrid::drawGridLines(QPainter *painter, const QRegion &region) const
 {
-    if (font != m_font) {
-        m_texts.clear();
-        m_font = font;
+    // The lines the table view draws below and right of each cell, as one-pixel rectangles: its
+    // pen steps along every pixel of some forty lines, a tenth of a repaint after each query.
+    // Same places: below each row and right of each column, up to the last row and column.
+    const QHeaderView *rows = verticalHeader();
+    const QHeaderView *columns = horizontalHeader();
+    if (rows->count() == 0 || columns->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const int lastX = columns->length() - columns->offset() - 1;
+    const int lastY = rows->length() - rows->offset() - 1;
+    for (QRect area : region) {
+        area.setBottom(qMin(area.bottom(), lastY));
+        area.setRight(qMin(area.right(), lastX));
+        if (!area.isValid())
+            continue;
+        const int top = rows->visualIndexAt(area.top());
+        int bottom = rows->visualIndexAt(area.bottom());
+        if (bottom < 0)
+            bottom = rows->count() - 1;
+        int left = columns->visualIndexAt(area.left());
+        int right = columns->visualIndexAt(area.right());
+        if (left < 0)
+            left = 0;
+        if (right < 0)
+            right = columns->count() - 1;
+        if (top < 0)
+            continue;
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            painter->fillRect(QRect(area.left(), y, area.width(), 1), colour);
+        }
+        for (int visual = left; visual <= right; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+            painter->fillRect(QRect(x, area.top(), 1, area.height()), colour);
+        }
     }
-    auto it = m_texts.find(text);
-    if (it == m_texts.end()) {
-        if (m_texts.size() >= MaxCachedTexts)
-            m_texts.clear();
-        QStaticText shapedText(text);
-        shapedText.setTextFormat(Qt::PlainText);
-        shapedText.prepare(QTransform(), font);
-        it = m_texts.insert(text, shapedText);
-    }
-    return *it;
 }
+
+QueryCellDelegate::QueryCellDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -193,7 +233,7 @@ void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (check.isValid()) {
         QStyleOptionViewItem box(option);
         const int size = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, view);
-        box.rect = QStyle::alignedRect(option.direction, alignment & Qt::AlignHorizontal_Mask | Qt::AlignVCenter,
+        box.rect = QStyle::alignedRect(option.direction, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
                                        QSize(size, size), option.rect.adjusted(textMargin(style, view), 0, -textMargin(style, view), 0));
         box.state = (option.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_HasFocus))
                   | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
@@ -204,8 +244,8 @@ void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             const int margin = textMargin(style, view);
             const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
             painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-            const QStaticText &whole = shaped(text, option.font);
-            const QSizeF size = whole.size();
+            const CellTexts::Text whole = m_texts.text(text, option.font);
+            const QSizeF size = whole.size;
             if (size.width() > area.width()) {
                 // Never a figure cut at the edge: what does not fit ends in "…".
                 const QString elided = option.fontMetrics.elidedText(text, Qt::ElideRight, area.width());
@@ -216,7 +256,7 @@ void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                     x = area.right() + 1 - size.width();
                 else if (alignment & Qt::AlignHCenter)
                     x = area.left() + (area.width() - size.width()) / 2;
-                painter->drawStaticText(QPointF(x, area.top() + (area.height() - size.height()) / 2), whole);
+                CellTexts::draw(painter, QPointF(x, area.top() + (area.height() - size.height()) / 2), whole);
             }
         }
     }
@@ -238,7 +278,7 @@ QSize QueryCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     if (index.data(Qt::CheckStateRole).isValid())
         width = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, view);
     else if (const QString text = index.data(Qt::DisplayRole).toString(); !text.isEmpty())
-        width = int(std::ceil(shaped(text, option.font).size().width()));
+        width = int(std::ceil(m_texts.text(text, option.font).size.width()));
     return {width + 2 * textMargin(style, view) + 1, option.fontMetrics.height() + 4};
 }
 
@@ -630,9 +670,13 @@ void QueryWindow::fitColumns()
     QHeaderView *header = Grid->horizontalHeader();
     header->setResizeContentsPrecision(0);
     const int widest = Grid->fontMetrics().horizontalAdvance(QString(16, QChar(0x4E2D))); // 16 ideographs
+    // What 最适合宽度 gives a column (its cells and its header), set once per column.
+    const QAbstractItemView *view = Grid;
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        Grid->resizeColumnToContents(c);
-        Grid->setColumnWidth(c, std::min(Grid->columnWidth(c) + 8, widest));
+        if (Grid->isColumnHidden(c))
+            continue;
+        const int fitted = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        Grid->setColumnWidth(c, std::min(fitted + 8, widest));
     }
 }
 

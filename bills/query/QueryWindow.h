@@ -9,8 +9,8 @@
 
 #include "bills/query/FilterTree.h"
 #include "libs/dataset/Money.h"
+#include "ui/CellTexts.h"
 
-#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QHash>
@@ -61,10 +61,7 @@ public:
 
 private:
     static int textMargin(const QStyle *style, const QWidget *view);
-    const QStaticText &shaped(const QString &text, const QFont &font) const;
-    static constexpr int MaxCachedTexts = 4096;
-    mutable QHash<QString, QStaticText> m_texts; // shaped in m_font
-    mutable QFont m_font;
+    mutable CellTexts m_texts;
 };
 
 // The grid: read-only, several rows selectable, "<没有任何记录>" when it holds nothing. Its keys
@@ -74,10 +71,11 @@ class QueryGrid : public QTableView
 {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit QueryGrid(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void drawGridLines(QPainter *painter, const QRegion &region) const;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
 };

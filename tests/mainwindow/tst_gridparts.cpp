@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -24,6 +25,7 @@ private slots:
     void layoutSkipsUnknownColumns();
     void layoutWriteFailureLeavesOldFile();
     void rowNumbersFollowSortedRows();
+    void rowNumbersDrawnWhereTextDrawingPutsThem();
     void imageListCoversEveryIndex();
     void missingThemeGivesEmptyIcons();
 
@@ -157,6 +159,45 @@ void TestGridParts::rowNumbersFollowSortedRows()
     QVERIFY(hasRed(2));
     QVERIFY(!hasRed(0));
     QVERIFY(!hasRed(1));
+}
+
+void TestGridParts::rowNumbersDrawnWhereTextDrawingPutsThem()
+{
+    // The numbers are drawn from laid-out texts: each section looks as the frame lines and
+    // drawText(AlignRight | AlignTop) draw it, scrolled to three-digit numbers, one selected.
+    QStandardItemModel model(130, 1);
+    QTableView v;
+    auto *header = new RowNumberHeader(&v);
+    v.setModel(&model);
+    v.setSelectionBehavior(QAbstractItemView::SelectRows);
+    v.resize(300, 240);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.scrollTo(model.index(120, 0), QAbstractItemView::PositionAtTop);
+    v.selectRow(121);
+    const QImage shown = header->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int compared = 0;
+    for (int row = 118; row < 130; ++row) {
+        const QRect rect(0, header->sectionViewportPosition(row), header->viewport()->width(), header->sectionSize(row));
+        if (rect.top() < 0 || rect.bottom() >= shown.height())
+            continue;
+        QImage expected(rect.size(), QImage::Format_RGB32);
+        {
+            QPainter p(&expected);
+            p.setFont(header->font());
+            const QRect local(QPoint(0, 0), rect.size());
+            p.fillRect(local, v.palette().color(QPalette::Base));
+            p.setPen(header->palette().color(QPalette::Mid));
+            p.drawLine(local.topLeft(), local.bottomLeft());
+            p.drawLine(local.topRight(), local.bottomRight());
+            p.drawLine(local.bottomLeft(), local.bottomRight());
+            p.setPen(row == 121 ? QColor(Qt::red) : QColor(Qt::black));
+            p.drawText(local.adjusted(3, 2, -3, -2), Qt::AlignRight | Qt::AlignTop, QString::number(row + 1));
+        }
+        QCOMPARE(shown.copy(rect), expected);
+        ++compared;
+    }
+    QVERIFY(compared >= 5);
 }
 
 void TestGridParts::imageListCoversEveryIndex()

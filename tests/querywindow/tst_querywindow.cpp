@@ -9,6 +9,7 @@
 #include "bills/print/PrintUnit.h"
 #include "bills/query/AdvanceFilterDialogUnit.h"
 #include "bills/query/BankCheckQueryUnit.h"
+#include "ui/CellTexts.h"
 #include "bills/query/QueryModel.h"
 #include "data/DataMUnit.h"
 #include "data/InterfaceLanguage.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -202,6 +204,9 @@ private slots:
     void textColumnsSortByTheLanguage();
     void bookmarkFindsItsRowAfterSorting();
     void scrollBarShowsTheRowsListed();
+    void cellTextsDrawAsTheTextEngine_data();
+    void cellTextsDrawAsTheTextEngine();
+    void gridLinesWhereTheTableViewDrawsThem();
     void alignmentAndSummaryKeptAcrossReopen();
     void newUserRoad();
     void screenshot();
@@ -1145,6 +1150,81 @@ void TestQueryWindow::scrollBarShowsTheRowsListed()
     bar->setValue(bar->maximum());
     QCOMPARE(onScreen(), asDrawn());
     QVERIFY(onScreen() != half);
+}
+
+void TestQueryWindow::cellTextsDrawAsTheTextEngine_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QStringList>("texts");
+    const QStringList texts{QStringLiteral("1,234,567.89"), QStringLiteral("-0.01"), QStringLiteral("2026-12-13 08:30:00"),
+                            QStringLiteral("C001"), QStringLiteral("AV-T.Y,W"), QStringLiteral("LT(7)/F.P"),
+                            QStringLiteral("No.12"), QStringLiteral("中国工商银行 1001"), QStringLiteral("fi fl"),
+                            QStringLiteral(" 12"), QStringLiteral("12 ")};
+    // The program's faces in each language (Noto Sans CJK draws digits with other glyphs beside
+    // letters), a face of plain Latin, and sizes and weights the skins use.
+    for (int language : {0, 1}) {
+        QFont font;
+        font.setFamilies(InterfaceFontFamilies(language));
+        QTest::addRow("interface face %d", language) << font << texts;
+        font.setPointSize(14);
+        font.setBold(true);
+        QTest::addRow("interface face %d, larger and bold", language) << font << texts;
+    }
+    QTest::newRow("DejaVu Sans") << QFont(QStringLiteral("DejaVu Sans"), 9) << texts;
+}
+
+void TestQueryWindow::cellTextsDrawAsTheTextEngine()
+{
+    // The cells' numbers and codes skip the text engine: each must come out with the same
+    // glyphs in the same places and with the same size as the engine lays it out.
+    QFETCH(QFont, font);
+    QFETCH(QStringList, texts);
+    CellTexts cells;
+    QVERIFY(cells.plainPathFor(font));
+    for (const QString &text : texts) {
+        const CellTexts::Text plain = cells.text(text, font);
+        const CellTexts::Text shaped = CellTexts::shapedText(text, font);
+        QCOMPARE(plain.size, shaped.size);
+        auto drawn = [&font](const CellTexts::Text &t) {
+            QImage image(200, 40, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font); // as the view's painter has it
+            painter.setPen(Qt::black);
+            CellTexts::draw(&painter, QPointF(3.5, 4.25), t);
+            return image;
+        };
+        QVERIFY2(drawn(plain) == drawn(shaped), qPrintable(text));
+    }
+    // Amounts and dates take the plain path; a text with letters never does.
+    QVERIFY(!cells.text(QStringLiteral("1,234,567.89"), font).glyphs.isEmpty());
+    QVERIFY(!cells.text(QStringLiteral("2026-12-13 08:30"), font).glyphs.isEmpty());
+    QVERIFY(cells.text(QStringLiteral("C001"), font).glyphs.isEmpty());
+}
+
+void TestQueryWindow::gridLinesWhereTheTableViewDrawsThem()
+{
+    // The grid fills its own lines; with the table view's pen drawing its lines as well, not a
+    // pixel differs, scrolled and with a column hidden.
+    for (int i = 0; i < 60; ++i)
+        add({QStringLiteral("收款人%1").arg(i), i % 2 ? "10.00" : "123456.78"});
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QueryGrid *grid = window->Grid;
+    auto bothAgree = [grid] {
+        const QImage ours = grid->viewport()->grab().toImage();
+        grid->setGridStyle(Qt::SolidLine);
+        const QImage both = grid->viewport()->grab().toImage();
+        grid->setGridStyle(Qt::NoPen);
+        return ours == both;
+    };
+    QVERIFY(bothAgree());
+    grid->verticalScrollBar()->setValue(7);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum() / 2);
+    QVERIFY(bothAgree());
+    grid->setColumnHidden(window->model()->columnOf(QStringLiteral("Payee")), true);
+    QVERIFY(bothAgree());
 }
 
 void TestQueryWindow::bookmarkFindsItsRowAfterSorting()
