@@ -16,6 +16,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// A table of the model with the row numbers beside it, shown, rows selected whole.
+RowNumberHeader *showWithRowNumbers(QTableView &view, QAbstractItemModel *model)
+{
+    auto *header = new RowNumberHeader(&view);
+    view.setModel(model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.resize(300, 240);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view) ? header : nullptr;
+}
+
+} // namespace
+
 class TestGridParts : public QObject
 {
     Q_OBJECT
@@ -128,12 +143,8 @@ void TestGridParts::rowNumbersFollowSortedRows()
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     QTableView v;
-    auto *header = new RowNumberHeader(&v);
-    v.setModel(&proxy);
-    v.setSelectionBehavior(QAbstractItemView::SelectRows);
-    v.resize(300, 200);
-    v.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    RowNumberHeader *header = showWithRowNumbers(v, &proxy);
+    QVERIFY(header);
     QCOMPARE(v.verticalHeader(), header);
     QVERIFY(header->sizeHint().width() >= RowNumberHeader::IndicatorWidth);
 
@@ -167,12 +178,8 @@ void TestGridParts::rowNumbersDrawnWhereTextDrawingPutsThem()
     // drawText(AlignRight | AlignTop) draw it, scrolled to three-digit numbers, one selected.
     QStandardItemModel model(130, 1);
     QTableView v;
-    auto *header = new RowNumberHeader(&v);
-    v.setModel(&model);
-    v.setSelectionBehavior(QAbstractItemView::SelectRows);
-    v.resize(300, 240);
-    v.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    RowNumberHeader *header = showWithRowNumbers(v, &model);
+    QVERIFY(header);
     v.scrollTo(model.index(120, 0), QAbstractItemView::PositionAtTop);
     v.selectRow(121);
     const QImage shown = header->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
