@@ -1,12 +1,15 @@
 #include "ui/CellTexts.h"
 
 #include <QCoreApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 
 #include <array>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -47,9 +50,13 @@ struct CellTexts::Face
     qreal ascent = 0;
     qreal height = 0;
     bool usable = false;
+    qsizetype pictureBytes = 0;
+    std::optional<bool> picturesAsDrawn; // see picturesHold()
 
     explicit Face(const QFont &font);
     bool place(const QString &text, Text &out) const;
+    bool picturesHold(const QFont &font);
+    void dropPictures();
 };
 
 CellTexts::Face::Face(const QFont &font)
@@ -147,6 +154,42 @@ bool CellTexts::Face::place(const QString &text, Text &out) const
 
 namespace {
 
+bool g_picturesEnabled = true;
+
+// A picture's margin around the text's line, and how far beyond it a first drawing is looked
+// at for ink that the picture would cut off.
+constexpr int PadX = 2;
+constexpr int PadY = 1;
+constexpr int Beyond = 8;
+
+// Whether the painter puts a picture on its device pixel for pixel as it would draw the glyphs
+// there: the raster engine on an opaque device of 24 or 32 bits, moved by whole pixels only,
+// nothing blended over what it draws.
+bool drawsAsPictures(QPainter *painter)
+{
+    const QPaintEngine *engine = painter->paintEngine();
+    const QPaintDevice *device = painter->device();
+    if (!engine || engine->type() != QPaintEngine::Raster || !device || device->devicePixelRatio() != 1 || device->depth() < 24)
+        return false;
+    const QTransform t = painter->deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())
+        && painter->opacity() == 1.0 && painter->compositionMode() == QPainter::CompositionMode_SourceOver
+        && painter->pen().style() == Qt::SolidLine && painter->pen().brush().style() == Qt::SolidPattern;
+}
+
+// The text drawn in the ink at the point of an image of the format on the ground colour.
+QImage drawnOn(QImage::Format format, const QSize &size, const QColor &ground, const QColor &ink, const QPointF &topLeft,
+               const CellTexts::Text &text)
+{
+    QImage image(size, format);
+    image.fill(ground);
+    QPainter painter(&image);
+    painter.setPen(ink);
+    CellTexts::draw(&painter, topLeft, text);
+    painter.end();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 using Faces = std::unordered_map<QString, std::unique_ptr<CellTexts::Face>>;
 
 // The faces go with the application, while its fonts are still there (the post routines run at
@@ -165,6 +208,88 @@ Faces &faces()
 }
 
 } // namespace
+
+bool CellTexts::Face::picturesHold(const QFont &font)
+{
+    // A text comes out the same on a screen of either form of 32-bit pixels (with and without
+    // alpha) only where the face's glyphs are drawn as grey levels; where they are drawn for the
+    // screen's sub-pixels they differ, and the pictures are not used.
+    if (!picturesAsDrawn) {
+        const Text sample = CellTexts::shapedText(QStringLiteral("1,234.50 中国工商银行 AVW"), font);
+        const QSize size(int(std::ceil(sample.size.width())) + 8, int(std::ceil(sample.size.height())) + 8);
+        const QPointF at(3.25, 3.5);
+        picturesAsDrawn = drawnOn(QImage::Format_RGB32, size, Qt::white, Qt::black, at, sample)
+                          == drawnOn(QImage::Format_ARGB32_Premultiplied, size, Qt::white, Qt::black, at, sample);
+    }
+    return *picturesAsDrawn;
+}
+
+void CellTexts::Face::dropPictures()
+{
+    for (Text &text : texts)
+        if (text.picture)
+            *text.picture = Picture();
+    pictureBytes = 0;
+}
+
+void CellTexts::setPicturesEnabled(bool enabled)
+{
+    g_picturesEnabled = enabled;
+}
+
+void CellTexts::drawOnGround(QPainter *painter, const QPointF &topLeft, const Text &text, const QColor &ground, const QRect &cell)
+{
+    Picture *picture = text.picture.get();
+    if (!g_picturesEnabled || !picture || picture->inkBeyond || !m_face || !ground.isValid() || ground.alpha() != 255
+        || !drawsAsPictures(painter)) {
+        draw(painter, topLeft, text);
+        return;
+    }
+    const QPoint whole(int(std::floor(topLeft.x())), int(std::floor(topLeft.y())));
+    const QPointF fraction = topLeft - QPointF(whole);
+    const QRect place(whole - QPoint(PadX, PadY), QSize(int(std::ceil(fraction.x() + text.size.width())) + 2 * PadX,
+                                                        int(std::ceil(fraction.y() + text.size.height())) + 2 * PadY));
+    const QColor ink = painter->pen().color();
+    // The picture's margin is the cell's ground only inside the cell.
+    if (!cell.contains(place) || !m_face->picturesHold(m_font)) {
+        draw(painter, topLeft, text);
+        return;
+    }
+    // The place within a pixel exactly (QPointF compares fuzzily): glyphs are drawn for it.
+    if (picture->image.size() != place.size() || picture->fraction.x() != fraction.x() || picture->fraction.y() != fraction.y()
+        || picture->ink != ink.rgba() || picture->ground != ground.rgba()) {
+        // Drawn once with room around it: ink beyond the picture's margin would be cut off.
+        const QRect inside(Beyond, Beyond, place.width(), place.height());
+        const QImage drawn = drawnOn(QImage::Format_ARGB32_Premultiplied, place.size() + QSize(2 * Beyond, 2 * Beyond), ground, ink,
+                                     QPointF(Beyond + PadX, Beyond + PadY) + fraction, text);
+        const QRgb bare = ground.rgba();
+        for (int y = 0; y < drawn.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (line[x] != bare && !inside.contains(x, y)) {
+                    const qsizetype had = picture->image.sizeInBytes();
+                    *picture = Picture();
+                    picture->inkBeyond = true;
+                    m_face->pictureBytes -= had;
+                    draw(painter, topLeft, text);
+                    return;
+                }
+            }
+        }
+        const qsizetype had = picture->image.sizeInBytes();
+        const QImage image = drawn.copy(inside);
+        if (m_face->pictureBytes - had + image.sizeInBytes() > MaxPictureBytes)
+            m_face->dropPictures();
+        else
+            m_face->pictureBytes -= had;
+        picture->image = image;
+        picture->fraction = fraction;
+        picture->ink = ink.rgba();
+        picture->ground = ground.rgba();
+        m_face->pictureBytes += image.sizeInBytes();
+    }
+    painter->drawImage(place.topLeft(), picture->image);
+}
 
 void CellTexts::setFont(const QFont &font)
 {
@@ -202,11 +327,14 @@ CellTexts::Text CellTexts::text(const QString &text, const QFont &font)
     auto it = texts.constFind(text);
     if (it != texts.constEnd())
         return *it;
-    if (texts.size() >= MaxTexts)
+    if (texts.size() >= MaxTexts) {
+        m_face->dropPictures();
         texts.clear();
+    }
     Text laid;
     if (!m_face->place(text, laid))
         laid = shapedText(text, font);
+    laid.picture = std::make_shared<Picture>();
     texts.insert(text, laid);
     return laid;
 }

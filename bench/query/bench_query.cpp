@@ -141,9 +141,10 @@ sqlite3 *handleOf(DbConnection &db)
 // is to run it.
 struct StatementLog
 {
-    QStringList statements;
+    QStringList statements; // only in the round that keeps them: the timed rounds write out no SQL
     double ms = 0; // from each statement's first step to its end, rows handed on included
     bool on = false;
+    bool keep = false;
 };
 
 int traced(unsigned type, void *context, void *statement, void *nanoseconds)
@@ -151,7 +152,9 @@ int traced(unsigned type, void *context, void *statement, void *nanoseconds)
     auto *log = static_cast<StatementLog *>(context);
     if (type != SQLITE_TRACE_PROFILE || !log->on)
         return 0;
-    if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement))) {
+    if (!log->keep) {
+        // Timed: the time alone, nothing written out inside the program's step.
+    } else if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement))) {
         log->statements << QString::fromUtf8(sql);
         sqlite3_free(sql);
     }
@@ -291,6 +294,7 @@ void round(DbConnection &db, StatementLog &log, QList<Step> &list, bool timed, Q
         }
         log.statements.clear();
         log.ms = 0;
+        log.keep = !timed;
         log.on = true;
         QElapsedTimer t;
         double queryStart = -1, queryEnd = -1;

@@ -99,6 +99,7 @@ public:
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
     bool isInteger(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER; }
+    int type(int column) const { return sqlite3_column_type(m_statement, column); }
     QString text(int column) const { return QString::fromUtf8(utf8(column)); }
     // The value's UTF-8 text (numbers as SQLite writes them), valid until the next step.
     std::string_view utf8(int column) const
@@ -535,11 +536,14 @@ void QueryModel::runQuery()
             language.add(keys.integer(0), keys.utf8(textColumn), keys.isNull(textColumn));
         else
             m_ids.push_back(keys.integer(0));
-        if (!summing || keys.isNull(1))
+        if (!summing)
+            continue;
+        const int amountType = keys.type(1);
+        if (amountType == SQLITE_NULL)
             continue;
         // An amount stored as text or a fraction by another program is refused, as the data
         // sets refuse it, rather than summed as whatever SQLite makes of it.
-        if (!keys.isInteger(1)) {
+        if (amountType != SQLITE_INTEGER) {
             FieldDef def;
             if (const QueryField *f = m_kind.field(m_kind.sumField))
                 def = defOf(*f);

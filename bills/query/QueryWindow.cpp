@@ -226,8 +226,9 @@ void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (option.state & QStyle::State_Active)  ? QPalette::Active
                                                                                : QPalette::Inactive;
+    const QBrush highlight = option.palette.brush(group, QPalette::Highlight);
     if (selected)
-        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        painter->fillRect(option.rect, highlight);
     const Qt::Alignment alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
     const QVariant check = index.data(Qt::CheckStateRole);
     if (check.isValid()) {
@@ -256,7 +257,8 @@ void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                     x = area.right() + 1 - size.width();
                 else if (alignment & Qt::AlignHCenter)
                     x = area.left() + (area.width() - size.width()) / 2;
-                CellTexts::draw(painter, QPointF(x, area.top() + (area.height() - size.height()) / 2), whole);
+                m_texts.drawOnGround(painter, QPointF(x, area.top() + (area.height() - size.height()) / 2), whole,
+                                     groundOf(option, selected ? &highlight : nullptr), option.rect);
             }
         }
     }
@@ -268,6 +270,26 @@ void QueryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
     }
+}
+
+QColor QueryCellDelegate::groundOf(const QStyleOptionViewItem &option, const QBrush *filled)
+{
+    // What lies under a cell's text: the selection the cell was filled with, or else the view's
+    // own background; a colour only where that is one solid colour the view's look lays there
+    // (a skin's style sheet may lay pictures or gradients).
+    QBrush brush;
+    if (filled) {
+        brush = *filled;
+    } else {
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        if (!view || (option.features & QStyleOptionViewItem::Alternate) || option.backgroundBrush.style() != Qt::NoBrush
+            || !view->viewport()->autoFillBackground())
+            return {};
+        brush = view->viewport()->palette().brush(view->viewport()->backgroundRole());
+    }
+    if (!option.widget || option.widget->style()->inherits("QStyleSheetStyle") || brush.style() != Qt::SolidPattern || !brush.isOpaque())
+        return {};
+    return brush.color();
 }
 
 QSize QueryCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

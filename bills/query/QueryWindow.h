@@ -61,6 +61,7 @@ public:
 
 private:
     static int textMargin(const QStyle *style, const QWidget *view);
+    static QColor groundOf(const QStyleOptionViewItem &option, const QBrush *filled);
     mutable CellTexts m_texts;
 };
 

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 QString quoteName(const QString &name)
 {
     QString n = name;
@@ -37,6 +39,16 @@ QHash<QString, QString> captionsFromSql(const QString &sql)
         result.insert(m.captured(1).toLower(), m.captured(2));
     }
     return result;
+}
+
+// SQLite counts its memory under a lock that every allocation of the process takes (the sort
+// of an ORDER BY allocates for each row it sorts); the program reads none of those counts.
+// Settable only before SQLite starts, so before the process's first connection opens; later
+// calls are refused and change nothing.
+void configureSqlite()
+{
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(configured);
 }
 
 } // namespace
@@ -76,6 +88,7 @@ void DbConnection::open()
         throw DbError(QStringLiteral("The connection string names no data source."));
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("Could not find file '%1'.").arg(file), DbError::Kind::CannotOpen);
+    configureSqlite();
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     // mode=rw: an existing file only; SQLite would otherwise create an empty one.

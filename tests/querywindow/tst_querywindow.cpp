@@ -207,6 +207,8 @@ private slots:
     void cellTextsDrawAsTheTextEngine_data();
     void cellTextsDrawAsTheTextEngine();
     void gridLinesWhereTheTableViewDrawsThem();
+    void cellPicturesAsTheGlyphs_data();
+    void cellPicturesAsTheGlyphs();
     void alignmentAndSummaryKeptAcrossReopen();
     void newUserRoad();
     void screenshot();
@@ -1225,6 +1227,82 @@ void TestQueryWindow::gridLinesWhereTheTableViewDrawsThem()
     QVERIFY(bothAgree());
     grid->setColumnHidden(window->model()->columnOf(QStringLiteral("Payee")), true);
     QVERIFY(bothAgree());
+}
+
+void TestQueryWindow::cellPicturesAsTheGlyphs_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<int>("firstCompany"); // texts of each row its own
+    QTest::newRow("简体") << 0 << QString() << 100;
+    QTest::newRow("繁體") << 1 << QString() << 200;
+    QTest::newRow("a skin's background") << 0
+                                         << QStringLiteral("QTableView { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                                           "stop:0 #ffffff, stop:1 #c8d8ec); }")
+                                         << 300;
+}
+
+void TestQueryWindow::cellPicturesAsTheGlyphs()
+{
+    // A text the grid has drawn once comes back from its picture: on the screen pixel for pixel
+    // what drawing its glyphs gives, on selected rows and others, moved by a scroll; a skin's
+    // background that is no one colour keeps the glyphs.
+    QFETCH(int, language);
+    QFETCH(QString, styleSheet);
+    QFETCH(int, firstCompany);
+    ApplyInterfaceLanguage(language);
+    qApp->setStyleSheet(styleSheet);
+    struct Restore
+    {
+        ~Restore()
+        {
+            CellTexts::setPicturesEnabled(true);
+            qApp->setStyleSheet(QString());
+            ApplyInterfaceLanguage(0);
+        }
+    } restore;
+    for (int i = 0; i < 40; ++i)
+        add({QStringLiteral("深圳市第%1号贸易有限公司").arg(firstCompany + i), i % 3 ? "123456.78" : "0.05"});
+    open();
+    query();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    select({2, 3});
+    QueryGrid *grid = window->Grid;
+    auto onScreen = [&] {
+        grid->viewport()->repaint();
+        const QPoint at = grid->viewport()->mapTo(window, QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), grid->viewport()->width(), grid->viewport()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto asGlyphs = [&] {
+        CellTexts::setPicturesEnabled(false);
+        const QImage glyphs = onScreen();
+        CellTexts::setPicturesEnabled(true);
+        return glyphs;
+    };
+    const QImage glyphs = asGlyphs();
+    QCOMPARE(onScreen(), glyphs); // the pictures made
+    QCOMPARE(onScreen(), glyphs); // and drawn from
+    CellTexts probe; // the grid's texts are kept for every grid of the font
+    const QModelIndex third = window->model()->index(3, window->model()->columnOf(QStringLiteral("Payee")));
+    QCOMPARE(third.data().toString(), QStringLiteral("深圳市第%1号贸易有限公司").arg(firstCompany + 3));
+    const CellTexts::Text payee = probe.text(third.data().toString(), grid->font());
+    const CellTexts::Text amount = probe.text(third.siblingAtColumn(window->model()->sumColumn()).data().toString(), grid->font());
+    QVERIFY(!amount.glyphs.isEmpty()); // placed from its glyphs, then pictured as well
+    QCOMPARE(!payee.picture->image.isNull(), styleSheet.isEmpty());
+    if (styleSheet.isEmpty()) {
+        QVERIFY(!amount.picture->image.isNull());
+        QCOMPARE(payee.picture->ground, grid->palette().color(QPalette::Active, QPalette::Highlight).rgba()); // row 3, selected
+    }
+
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum() / 2 + 1);
+    grid->verticalScrollBar()->setValue(5);
+    select({6});
+    const QImage moved = asGlyphs();
+    QCOMPARE(onScreen(), moved);
+    QCOMPARE(onScreen(), moved);
 }
 
 void TestQueryWindow::bookmarkFindsItsRowAfterSorting()
