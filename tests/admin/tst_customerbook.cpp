@@ -59,7 +59,10 @@ private slots:
     void controlCharactersAreRefused();
 
 private:
-    int count(const QString &sql) const { return dm->ConnData->select(sql).value(0).value(0).toInt(); }
+    int count(const QString &sql, const QVariantMap &params = {}) const
+    {
+        return dm->ConnData->select(sql, params).value(0).value(0).toInt();
+    }
     QString field(const QString &code, const QString &name) const
     {
         return dm->ConnData->select(QStringLiteral("select ") + name + QStringLiteral(" from Customer where CompanyCode = :c"),
@@ -453,7 +456,7 @@ void TestCustomerBook::listAndEditorsStayOnOneRow()
     if (action == u"delete") {
         env->messages->answers = {true};
         clickAction(w.toolbar.bar, w.toolbar.TBDelete);
-        QCOMPARE(count(QStringLiteral("select count(*) from Customer where CompanyCode = '%1'").arg(clicked)), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from Customer where CompanyCode = :code"), {{QStringLiteral("code"), clicked}}), 0);
     } else if (action == u"filter") {
         w.setColumnFilter(1, QStringLiteral("供应商")); // C002 is a 客户
     } else if (action == u"filter none") {

@@ -44,7 +44,10 @@ private slots:
     void controlCharactersAreRefused();
 
 private:
-    int count(const QString &sql) const { return dm->ConnData->select(sql).value(0).value(0).toInt(); }
+    int count(const QString &sql, const QVariantMap &params = {}) const
+    {
+        return dm->ConnData->select(sql, params).value(0).value(0).toInt();
+    }
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<TDataM> dm;
@@ -361,7 +364,7 @@ void TestMasterData::droppedAddKeepsTheClickedRow()
     env->messages->answers = {true};
     QTest::mouseClick(w->toolbar.bar->widgetForAction(w->toolbar.TBDelete), Qt::LeftButton);
     const QString table = bank ? QStringLiteral("Basic_bank") : QStringLiteral("MoneyKind");
-    QCOMPARE(count(QStringLiteral("select count(*) from %1 where %2 = '%3'").arg(table, field, key)), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from %1 where %2 = :key").arg(table, field), {{QStringLiteral("key"), key}}), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(table)), stored - 1);
     QCOMPARE(shownKey(*w), ds->text(field));
 }
